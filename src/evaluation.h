@@ -1,0 +1,19 @@
+// Static evaluation: material plus piece-square values, blended between
+// middlegame and endgame tables by the pieces left on the board.
+#pragma once
+
+#include "types.h"
+
+namespace quill {
+
+// Rows 0..5: middlegame pawn..king; rows 6..11: endgame. Indexed by the
+// 64-square index from the owner's side, rank 1 first.
+extern const std::array<std::array<int32_t, 64>, 12> piece_square_table;
+extern const std::array<int32_t, 64> mirror64;
+
+int evaluate(const Board& board);
+int mg_eval(const Board& board);
+int eg_eval(const Board& board);
+int phase(const Board& board);
+
+}  // namespace quill

@@ -1,0 +1,29 @@
+// Making and taking back moves, with every incremental field kept current.
+#pragma once
+
+#include "types.h"
+
+namespace quill {
+
+extern const std::array<int32_t, BOARD_SQUARES> castlePerm;
+extern const std::array<int32_t, PIECE_CODES> piece_values;
+
+// Makes a pseudo-legal move. Returns 1 if it is legal and stays made; returns 0
+// with the move already taken back if it leaves the mover's king attacked.
+// The mover must have a king on the board.
+int makeMove(Board& board, Move move);
+
+// Takes back the last move that makeMove made and kept.
+void takeMove(Board& board);
+
+// The undo stack is bounded; a game may not be. Once the game's moves fill
+// the stack up to the room a search needs, the records before the last capture
+// are dropped (they can no longer repeat). Past MAX_GAME_PLY / 2 moves without a
+// capture the oldest positions are dropped too and no longer count as
+// repetitions. The dropped moves cannot be taken back.
+void trimUndoStack(Board& board);
+inline bool undoStackNeedsTrim(const Board& board) {
+    return board.gamePly >= MAX_GAME_PLY - SEARCH_PLY_RESERVE;
+}
+
+}  // namespace quill

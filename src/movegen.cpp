@@ -1,0 +1,152 @@
+#include "movegen.h"
+
+#include "attack.h"
+#include "order.h"
+
+namespace quill {
+
+namespace {
+
+bool isEnemy(int piece, int side) {
+    if (piece == EMPTY || piece == OFFBOARD) return false;
+    return side == WHITE ? !isWhite(piece) : isWhite(piece);
+}
+
+// Pushes, captures and en passant of every pawn of the side to move.
+void generatePawnMoves(const Board& board, MoveList& list, bool capturesOnly) {
+    const int side = board.side;
+    const int pawn = side == WHITE ? W_PAWN : B_PAWN;
+    const int forward = side == WHITE ? 10 : -10;
+    // White captures toward the a-file first, black toward the h-file first.
+    const int captureDirs[2] = {side == WHITE ? 9 : -9, side == WHITE ? 11 : -11};
+    const int startRank = side == WHITE ? 1 : 6;
+    const auto& sq = board.squares;
+
+    for (int i = 0; i < board.pieceCount[pawn]; ++i) {
+        const int s = board.pieceList[pawn][i];
+        if (!capturesOnly && sq[s + forward] == EMPTY) {
+            addPawnMove(board, list, s, s + forward, EMPTY, 0, 0, 0);
+            if (rankOf(s) == startRank && sq[s + 2 * forward] == EMPTY)
+                addMove(board, list, s, s + 2 * forward, EMPTY, EMPTY, 0, 1, 0);
+        }
+        for (int d : captureDirs)
+            if (isEnemy(sq[s + d], side)) addPawnMove(board, list, s, s + d, sq[s + d], 0, 0, 0);
+        if (board.epSquare != NO_SQUARE)
+            for (int d : captureDirs)
+                if (s + d == board.epSquare) addMove(board, list, s, s + d, EMPTY, EMPTY, 1, 0, 0);
+    }
+}
+
+struct CastleRule {
+    int bit;
+    int side;
+    std::array<int, 3> mustBeEmpty;  // 0 ends the list
+    std::array<int, 2> mustBeSafe;
+    int from;
+    int to;
+};
+
+// King side before queen side.
+constexpr std::array<CastleRule, 4> castleRules = {{
+    {CASTLE_WK, WHITE, {F1, G1, 0}, {E1, F1}, E1, G1},
+    {CASTLE_WQ, WHITE, {D1, C1, B1}, {E1, D1}, E1, C1},
+    {CASTLE_BK, BLACK, {F8, G8, 0}, {E8, F8}, E8, G8},
+    {CASTLE_BQ, BLACK, {D8, C8, B8}, {E8, D8}, E8, C8},
+}};
+
+void generateCastling(const Board& board, MoveList& list) {
+    for (const CastleRule& rule : castleRules) {
+        if (rule.side != board.side || !(board.castleRights & rule.bit)) continue;
+        bool allowed = true;
+        for (int sq : rule.mustBeEmpty)
+            if (sq != 0 && board.squares[sq] != EMPTY) allowed = false;
+        for (int sq : rule.mustBeSafe)
+            if (allowed && isAttacked(board, sq, board.side ^ 1)) allowed = false;
+        if (allowed) addMove(board, list, rule.from, rule.to, EMPTY, EMPTY, 0, 0, 1);
+    }
+}
+
+void generateSliderMoves(const Board& board, MoveList& list, bool capturesOnly) {
+    for (int k = board.side * 4; sliderPieces[k] != 0; ++k) {
+        const int piece = sliderPieces[k];
+        for (int i = 0; i < board.pieceCount[piece]; ++i) {
+            const int s = board.pieceList[piece][i];
+            for (int d = 0; d < numDirs[piece]; ++d) {
+                const int step = pieceDirs[piece][d];
+                int t = s + step;
+                for (; board.squares[t] == EMPTY; t += step)
+                    if (!capturesOnly) addMove(board, list, s, t, EMPTY, EMPTY, 0, 0, 0);
+                if (isEnemy(board.squares[t], board.side))
+                    addMove(board, list, s, t, board.squares[t], EMPTY, 0, 0, 0);
+            }
+        }
+    }
+}
+
+void generateStepperMoves(const Board& board, MoveList& list, bool capturesOnly) {
+    for (int k = board.side * 3; nonSliderPieces[k] != 0; ++k) {
+        const int piece = nonSliderPieces[k];
+        for (int i = 0; i < board.pieceCount[piece]; ++i) {
+            const int s = board.pieceList[piece][i];
+            for (int d = 0; d < numDirs[piece]; ++d) {
+                const int t = s + pieceDirs[piece][d];
+                const int target = board.squares[t];
+                if (target == EMPTY) {
+                    if (!capturesOnly) addMove(board, list, s, t, EMPTY, EMPTY, 0, 0, 0);
+                } else if (isEnemy(target, board.side)) {
+                    addMove(board, list, s, t, target, EMPTY, 0, 0, 0);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void addMove(const Board& board, MoveList& list, int from, int to, int captured, int promoted,
+             int isEnPassant, int isPawnStart, int isCastle) {
+    if (list.count >= MAX_MOVES) return;
+    Move& m = list.moves[list.count++];
+    m.from = static_cast<uint8_t>(from);
+    m.to = static_cast<uint8_t>(to);
+    m.captured = static_cast<uint8_t>(captured);
+    m.promoted = static_cast<uint8_t>(promoted);
+    m.isEnPassant = static_cast<uint8_t>(isEnPassant);
+    m.isPawnStart = static_cast<uint8_t>(isPawnStart);
+    m.isCastle = static_cast<uint8_t>(isCastle);
+    m.score = mvvlva(captured, board.squares[from]);
+}
+
+void addPawnMove(const Board& board, MoveList& list, int from, int to, int captured, int isEnPassant,
+                 int isPawnStart, int isCastle) {
+    const int pawn = board.squares[from];
+    const bool promotes = (pawn == W_PAWN && rankOf(from) == 6) || (pawn == B_PAWN && rankOf(from) == 1);
+    if (!promotes) {
+        addMove(board, list, from, to, captured, EMPTY, isEnPassant, isPawnStart, isCastle);
+        return;
+    }
+    const int queen = pawn == W_PAWN ? W_QUEEN : B_QUEEN;
+    for (int promoted : {queen, queen - 1, queen - 2, queen - 3}) {
+        // Only a malformed setup can hold ten pieces of a kind; one more
+        // would not fit in its piece list.
+        if (board.pieceCount[promoted] >= MAX_PIECES_PER_CODE) continue;
+        addMove(board, list, from, to, captured, promoted, isEnPassant, isPawnStart, isCastle);
+    }
+}
+
+void generateMoves(const Board& board, MoveList& list) {
+    list.count = 0;
+    generatePawnMoves(board, list, false);
+    generateCastling(board, list);
+    generateSliderMoves(board, list, false);
+    generateStepperMoves(board, list, false);
+}
+
+void generateCaptures(const Board& board, MoveList& list) {
+    list.count = 0;
+    generatePawnMoves(board, list, true);
+    generateSliderMoves(board, list, true);
+    generateStepperMoves(board, list, true);
+}
+
+}  // namespace quill

@@ -1,0 +1,147 @@
+// Records, codes and constants shared by every module of the engine.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <type_traits>
+
+namespace quill {
+
+// Piece codes. A square holds one of these, or OFFBOARD on the border.
+enum Piece : int32_t {
+    EMPTY = 0,
+    W_PAWN = 1, W_KNIGHT, W_BISHOP, W_ROOK, W_QUEEN, W_KING,
+    B_PAWN = 7, B_KNIGHT, B_BISHOP, B_ROOK, B_QUEEN, B_KING,
+    OFFBOARD = 100,
+};
+
+enum Side : int32_t { WHITE = 0, BLACK = 1 };
+
+enum CastleBit : int32_t { CASTLE_WK = 1, CASTLE_WQ = 2, CASTLE_BK = 4, CASTLE_BQ = 8 };
+
+// 10x12 mailbox: playing squares are rows 2..9 and columns 1..8.
+enum Square : int32_t {
+    A1 = 21, B1, C1, D1, E1, F1, G1, H1,
+    A8 = 91, B8, C8, D8, E8, F8, G8, H8,
+    NO_SQUARE = 99,
+};
+
+inline constexpr int BOARD_SQUARES = 120;
+inline constexpr int PIECE_CODES = 13;
+inline constexpr int MAX_PIECES_PER_CODE = 10;
+inline constexpr int MAX_MOVES = 256;
+inline constexpr int MAX_PV = 64;
+inline constexpr int MAX_DEPTH = 64;
+
+// The undo stack holds the game's moves and the current search line on top of
+// them. A search line is at most MAX_DEPTH full-width plies plus one capture per
+// piece on the board in the quiescence search, so this much stays free for it;
+// longer games drop their oldest records (see trimUndoStack).
+inline constexpr int SEARCH_PLY_RESERVE = 128;
+inline constexpr int MAX_GAME_PLY = 1024;
+
+inline constexpr int MATE_SCORE = 99999;
+inline constexpr int INFINITE_SCORE = 199998;
+
+inline constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+constexpr int squareOf(int file, int rank) { return 21 + file + 10 * rank; }
+constexpr int fileOf(int sq) { return sq % 10 - 1; }
+constexpr int rankOf(int sq) { return sq / 10 - 2; }
+constexpr bool isPlayingSquare(int sq) {
+    return sq >= A1 && sq <= H8 && sq % 10 >= 1 && sq % 10 <= 8;
+}
+constexpr int sq64(int sq) { return rankOf(sq) * 8 + fileOf(sq); }
+
+// Colour test for codes 1..12: anything that is not a white code counts as black.
+constexpr bool isWhite(int piece) { return piece >= W_PAWN && piece <= W_KING; }
+constexpr int colourOf(int piece) { return isWhite(piece) ? WHITE : BLACK; }
+constexpr bool isPawn(int piece) { return piece == W_PAWN || piece == B_PAWN; }
+constexpr bool isKing(int piece) { return piece == W_KING || piece == B_KING; }
+
+static_assert(squareOf(0, 0) == A1 && squareOf(7, 7) == H8);
+static_assert(sq64(A1) == 0 && sq64(H1) == 7 && sq64(A8) == 56 && sq64(H8) == 63);
+static_assert(!isPlayingSquare(NO_SQUARE));
+// Every knight jump (up to 21) from a playing square stays inside the mailbox.
+static_assert(A1 - 21 >= 0 && H8 + 21 < BOARD_SQUARES);
+
+// Plain and trivially constructible, so move lists on the search's stack cost
+// nothing to create; write Move{} for the null move.
+struct Move {
+    uint8_t from;
+    uint8_t to;
+    uint8_t captured;
+    uint8_t promoted;
+    uint8_t isEnPassant;
+    uint8_t isPawnStart;
+    uint8_t isCastle;
+    int32_t score;
+};
+static_assert(sizeof(Move) == 12);
+static_assert(std::is_trivially_default_constructible_v<Move>);
+
+constexpr bool isNullMove(const Move& m) { return m.from == 0 && m.to == 0; }
+constexpr bool sameSquares(const Move& a, const Move& b) { return a.from == b.from && a.to == b.to; }
+
+struct UndoRecord {
+    Move move{};
+    int32_t castleRights = 0;
+    int32_t epSquare = NO_SQUARE;
+    int32_t movesSinceCapture = 0;
+    uint64_t hashKey = 0;
+};
+
+struct TTEntry {
+    Move move;
+    std::array<uint8_t, 12> reserved;  // zeroed by clearing, otherwise unused
+    uint64_t key;
+};
+static_assert(sizeof(TTEntry) == 32);
+
+struct TTable {
+    TTEntry* entries = nullptr;
+    int64_t numEntries = 0;
+};
+
+struct Board {
+    std::array<int32_t, BOARD_SQUARES> squares{};
+    std::array<int32_t, PIECE_CODES> pieceCount{};
+    std::array<std::array<int32_t, MAX_PIECES_PER_CODE>, PIECE_CODES> pieceList{};
+    std::array<int32_t, 2> kingSquare{NO_SQUARE, NO_SQUARE};
+    int32_t side = WHITE;
+    int32_t epSquare = NO_SQUARE;
+    int32_t movesSinceCapture = 0;
+    int32_t ply = 0;
+    int32_t gamePly = 0;
+    int32_t castleRights = 0;
+    std::array<int32_t, 2> material{};
+    std::array<UndoRecord, MAX_GAME_PLY> undo{};
+    std::array<std::array<int32_t, BOARD_SQUARES>, PIECE_CODES> historyScore{};
+    std::array<std::array<Move, MAX_DEPTH>, 2> killers{};
+    uint64_t hashKey = 0;
+    TTable ttable;
+};
+
+struct MoveList {
+    std::array<Move, MAX_MOVES> moves;
+    int32_t count = 0;
+};
+
+struct PVLine {
+    std::array<Move, MAX_PV> moves;
+    int32_t count = 0;
+};
+
+class InputSource;
+
+struct SearchInfo {
+    int64_t startTime = 0;
+    int64_t stopTime = 0;
+    int32_t depth = 0;
+    int32_t timeSet = 0;
+    int32_t stopped = 0;
+    int64_t nodes = 0;  // 64 bits: long searches must not wrap
+    InputSource* input = nullptr;  // polled during a search; none means nothing ever waits
+};
+
+}  // namespace quill

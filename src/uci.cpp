@@ -1,0 +1,228 @@
+#include "uci.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdio>
+
+#include "board.h"
+#include "makemove.h"
+#include "move.h"
+#include "platform.h"
+#include "search.h"
+
+namespace quill {
+
+// ---- input sources --------------------------------------------------------
+
+bool StdInput::readLine(std::string& line) {
+    line.clear();
+    // One byte per read: whatever follows this line stays unread for the poll.
+    for (;;) {
+        char c = 0;
+        const int n = platform::readStdin(&c, 1);
+        if (n == 1) {
+            if (c == '\n') return true;
+            line.push_back(c);
+            continue;
+        }
+        if (n < 0 && platform::readWasInterrupted()) continue;
+        // End of input, or an error that would only repeat: a last line
+        // without its newline still counts.
+        return !line.empty();
+    }
+}
+
+int StdInput::waiting() { return inputWaiting(); }
+
+int StdInput::take(char* buffer, int max) {
+    // A failed read is retried a few times; the search has stopped either way.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int n = platform::readStdin(buffer, max);
+        if (n >= 0) return n;
+    }
+    return 0;
+}
+
+bool MemoryInput::readLine(std::string& line) {
+    if (pos_ >= text_.size()) return false;
+    const size_t end = std::min(text_.find('\n', pos_), text_.size());
+    line.assign(text_, pos_, end - pos_);
+    pos_ = end + 1;
+    return true;
+}
+
+int MemoryInput::waiting() {
+    const size_t left = pos_ < text_.size() ? text_.size() - pos_ : 0;
+    return static_cast<int>(std::min<size_t>(left, INT_MAX));
+}
+
+int MemoryInput::take(char* buffer, int max) {
+    const int n = std::min(waiting(), max);
+    std::copy_n(text_.data() + pos_, n, buffer);
+    pos_ += static_cast<size_t>(n);
+    return n;
+}
+
+// ---- clock and poll -------------------------------------------------------
+
+int64_t current_timestamp() { return platform::monotonicMillis(); }
+
+int inputWaiting() { return platform::stdinWaiting(); }
+
+void readInput(SearchInfo& info) {
+    if (info.input == nullptr || info.input->waiting() == 0) return;
+    info.stopped = 1;
+    // Whatever was waiting is consumed unread: any input ends the search.
+    std::array<char, 256> buffer{};
+    info.input->take(buffer.data(), static_cast<int>(buffer.size()));
+}
+
+// ---- position -------------------------------------------------------------
+
+namespace {
+
+std::string_view tail(std::string_view text, size_t from) {
+    return from < text.size() ? text.substr(from) : std::string_view{};
+}
+
+// Applies the moves after "moves": a token that names no move of the position
+// ends the list, and an illegal move is skipped.
+void applyMoveList(std::string_view args, Board& board) {
+    const size_t found = args.find("moves");
+    if (found == std::string_view::npos) return;
+    size_t cursor = found + 6;
+    while (cursor < args.size()) {
+        Move move{};
+        if (!parseMove(board, args.substr(cursor), move)) break;
+        if (undoStackNeedsTrim(board)) trimUndoStack(board);
+        makeMove(board, move);
+        board.ply = 0;
+        const size_t space = args.find(' ', cursor);
+        if (space == std::string_view::npos) break;
+        cursor = space + 1;
+    }
+}
+
+}  // namespace
+
+void position(std::string_view line, Board& board) {
+    const std::string_view args = tail(line, 9);
+    std::string_view fen = START_FEN;
+    if (!args.starts_with("startpos")) {
+        const size_t found = args.find("fen");
+        if (found != std::string_view::npos) fen = tail(args, found + 4);
+    }
+    parseFEN(fen, board);
+    // Without exactly one king a side has no legal moves to speak of, and the
+    // legality test needs the king's square.
+    if (hasOneKingEach(board)) applyMoveList(args, board);
+}
+
+// ---- go -------------------------------------------------------------------
+
+namespace {
+
+// The decimal number at pos, as the C library reads one: leading white space,
+// an optional sign, digits; no digits give 0. Out-of-range values saturate.
+int32_t readNumber(std::string_view text, size_t pos) {
+    const auto at = [text](size_t i) { return i < text.size() ? text[i] : '\0'; };
+    while (at(pos) == ' ' || (at(pos) >= '\t' && at(pos) <= '\r')) ++pos;
+    bool negative = false;
+    if (at(pos) == '+' || at(pos) == '-') negative = at(pos++) == '-';
+    int64_t value = 0;
+    for (; at(pos) >= '0' && at(pos) <= '9'; ++pos) value = std::min<int64_t>(value * 10 + (at(pos) - '0'), INT64_C(1) << 32);
+    if (negative) value = -value;
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+int32_t goParameter(std::string_view line, std::string_view keyword, int32_t absent) {
+    const size_t found = line.find(keyword);
+    return found == std::string_view::npos ? absent : readNumber(line, found + keyword.size() + 1);
+}
+
+}  // namespace
+
+void go(Board& board, SearchInfo& info, std::string_view line, int depthCap) {
+    info.stopped = 0;
+    info.nodes = 0;
+    info.timeSet = 0;
+    PVLine pv;
+    pv.count = 0;
+
+    const bool white = board.side == WHITE;
+    int32_t time = goParameter(line, white ? "wtime" : "btime", -1);
+    const int32_t increment = goParameter(line, white ? "winc" : "binc", 0);
+    int32_t movesToGo = goParameter(line, "movestogo", 40);
+    const int32_t moveTime = goParameter(line, "movetime", -1);
+    int32_t depth = goParameter(line, "depth", -1);
+
+    const bool onClock = moveTime == -1;
+    if (!onClock) time = moveTime;
+    // "movestogo 0" would divide by zero; it means nothing more than its absence.
+    if (movesToGo == 0) movesToGo = 40;
+
+    const int64_t now = current_timestamp();
+    info.startTime = now;
+    if (time != -1) {
+        const int64_t share = static_cast<int64_t>(time) / (onClock ? movesToGo : 1);
+        info.stopTime = now + share + increment - 20;
+        // The increment only arrives after the move: never plan past the clock.
+        if (onClock) info.stopTime = std::min(info.stopTime, now + time - 20);
+        info.timeSet = 1;
+    }
+    if (depth == -1) depth = MAX_DEPTH;
+    info.depth = std::min({depth, depthCap, MAX_DEPTH});
+
+    if (!hasOneKingEach(board)) {
+        std::fputs("bestmove 0000\n", stdout);
+        return;
+    }
+    search(board, info, pv);
+}
+
+// ---- command loop ---------------------------------------------------------
+
+namespace {
+
+void identify() {
+    std::printf("id name %s\n", ENGINE_NAME);
+    std::printf("id version %s\n", ENGINE_VERSION);
+    std::printf("id author %s\n", ENGINE_AUTHOR);
+    std::printf("uciok\n");
+}
+
+}  // namespace
+
+void uci_loop(Board& board, SearchInfo& info, InputSource& input, int depthCap) {
+    info.input = &input;
+    std::string line;
+    for (;;) {
+        std::fflush(stdout);
+        // End of input ends the engine as "quit" does.
+        if (!input.readLine(line)) return;
+        // The commands are text; a NUL byte ends a line as it would in C.
+        if (const size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
+        if (line.empty()) continue;
+
+        // Order matters: "ucinewgame" must be tested before "uci".
+        const std::string_view cmd = line;
+        if (cmd.starts_with("isready")) {
+            std::printf("readyok\n");
+        } else if (cmd.starts_with("position")) {
+            position(cmd, board);
+        } else if (cmd.starts_with("ucinewgame")) {
+            position("position startpos\n", board);
+        } else if (cmd.starts_with("go")) {
+            go(board, info, cmd, depthCap);
+        } else if (cmd.starts_with("stop")) {
+            info.stopped = 1;
+        } else if (cmd.starts_with("quit")) {
+            return;
+        } else if (cmd.starts_with("uci")) {
+            identify();
+        }
+    }
+}
+
+}  // namespace quill
