@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what building and testing Quill needs on a Debian machine, if it is
+# missing. Extra package names may be given as arguments.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ libgtest-dev "$@")
+missing=()
+for p in "${packages[@]}"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds Quill and runs every test. With an argument, uses that preset
+# (release by default; sanitize for AddressSanitizer and UBSan).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset="${1:-release}"
+
+scripts/deps.sh
+cmake --preset "$preset"
+cmake --build --preset "$preset"
+ctest --preset "$preset"
