@@ -201,6 +201,9 @@ void trimUndoStack(Board& board) {
     const int keep = std::min(board.movesSinceCapture, MAX_GAME_PLY / 2);
     const int first = board.gamePly - keep;
     std::copy(board.undo.begin() + first, board.undo.begin() + board.gamePly, board.undo.begin());
+    // A kept record may remember more moves since a capture than now lie below
+    // it; taking it back must not leave the counter above gamePly.
+    for (int i = 0; i < keep; ++i) board.undo[i].movesSinceCapture = std::min(board.undo[i].movesSinceCapture, i);
     board.gamePly = keep;
     board.movesSinceCapture = keep;
 }

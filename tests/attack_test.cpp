@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "attack.h"
+#include "test_support.h"
+
+namespace quill {
+namespace {
+
+struct AttackCase {
+    const char* what;
+    const char* fen;
+    int square;
+    int side;
+    int attacked;
+};
+
+std::ostream& operator<<(std::ostream& out, const AttackCase& c) { return out << c.what; }
+
+class IsAttacked : public testing::TestWithParam<AttackCase> {};
+
+TEST_P(IsAttacked, Table) {
+    const AttackCase& c = GetParam();
+    auto board = test::loadBoard(c.fen);
+    EXPECT_EQ(isAttacked(*board, c.square, c.side), c.attacked) << c.what;
+}
+
+constexpr int C3 = 43, D3 = 44, E3 = 45, F3 = 46, E4 = 55, D5 = 64, F5 = 66, E6 = 75;
+constexpr int A2 = 31, D2 = 34, H3 = 48, A4 = 51, D8 = 94, G7 = 87, E5 = 65, G4 = 57;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IsAttacked,
+    testing::Values(
+        AttackCase{"start: e3 by white pawns", START_FEN, E3, WHITE, 1},
+        AttackCase{"start: f3 by pawns and knight", START_FEN, F3, WHITE, 1},
+        AttackCase{"start: e4 not by white", START_FEN, E4, WHITE, 0},
+        AttackCase{"start: e4 not by black", START_FEN, E4, BLACK, 0},
+        AttackCase{"start: e6 by black", START_FEN, E6, BLACK, 1},
+        AttackCase{"start: e3 not by black", START_FEN, E3, BLACK, 0},
+
+        AttackCase{"black pawn d4 attacks e3", "4k3/8/8/8/3p4/8/8/4K3 w - - 0 1", E3, BLACK, 1},
+        AttackCase{"black pawn d4 attacks c3", "4k3/8/8/8/3p4/8/8/4K3 w - - 0 1", C3, BLACK, 1},
+        AttackCase{"black pawn d4 not straight ahead", "4k3/8/8/8/3p4/8/8/4K3 w - - 0 1", D3, BLACK, 0},
+        AttackCase{"black pawn e4 not e3", "4k3/8/8/8/4p3/8/8/4K3 w - - 0 1", E3, BLACK, 0},
+        AttackCase{"black pawn d4 not for white", "4k3/8/8/8/3p4/8/8/4K3 w - - 0 1", E3, WHITE, 0},
+        AttackCase{"white pawn e4 attacks d5", "4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", D5, WHITE, 1},
+        AttackCase{"white pawn e4 attacks f5", "4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", F5, WHITE, 1},
+        AttackCase{"white pawn e4 not backwards", "4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", D3, WHITE, 0},
+
+        AttackCase{"rook a1 along empty rank", "4k3/8/8/8/8/8/7K/R7 w - - 0 1", E1, WHITE, 1},
+        AttackCase{"white knight c1 blocks rook", "4k3/8/8/8/8/8/7K/R1N5 w - - 0 1", E1, WHITE, 0},
+        AttackCase{"black knight c1 blocks rook", "4k3/8/8/8/8/8/7K/R1n5 w - - 0 1", E1, WHITE, 0},
+        AttackCase{"rook h1 does not wrap to a2", "4k3/8/8/8/8/8/8/4K2R w - - 0 1", A2, WHITE, 0},
+
+        AttackCase{"queen d4 along file", "4k3/8/8/8/3Q4/8/8/K7 w - - 0 1", D8, WHITE, 1},
+        AttackCase{"queen d4 along rank", "4k3/8/8/8/3Q4/8/8/K7 w - - 0 1", A4, WHITE, 1},
+        AttackCase{"queen d4 along diagonal", "4k3/8/8/8/3Q4/8/8/K7 w - - 0 1", G7, WHITE, 1},
+        AttackCase{"queen d4 not a knight jump", "4k3/8/8/8/3Q4/8/8/K7 w - - 0 1", E6, WHITE, 0},
+        AttackCase{"rook d4 not diagonally", "4k3/8/8/8/3R4/8/8/K7 w - - 0 1", G7, WHITE, 0},
+        AttackCase{"rook d4 along file", "4k3/8/8/8/3R4/8/8/K7 w - - 0 1", D8, WHITE, 1},
+        AttackCase{"bishop d4 not along file", "4k3/8/8/8/3B4/8/8/K7 w - - 0 1", D8, WHITE, 0},
+        AttackCase{"bishop d4 diagonally", "4k3/8/8/8/3B4/8/8/K7 w - - 0 1", G7, WHITE, 1},
+        AttackCase{"black bishop b7 to h1", "4k3/1b6/8/8/8/8/8/K7 b - - 0 1", H1, BLACK, 1},
+        AttackCase{"black bishop b7 blocked by d5", "4k3/1b6/8/3P4/8/8/8/K7 b - - 0 1", H1, BLACK, 0},
+        AttackCase{"black queen a8 down the file", "q3k3/8/8/8/8/8/8/4K3 b - - 0 1", A1, BLACK, 1},
+
+        AttackCase{"own piece on the square does not count", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", A1, WHITE, 0},
+        AttackCase{"defended piece is attacked", "R3k3/8/8/8/8/8/8/R3K3 w - - 0 1", A1, WHITE, 1},
+        AttackCase{"enemy piece on the square is attacked", "4k3/8/8/8/8/8/7K/r6R w - - 0 1", A1, WHITE, 1},
+
+        AttackCase{"king next to the square", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", D2, WHITE, 1},
+        AttackCase{"king two squares away", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", E3, WHITE, 0},
+        AttackCase{"black king next to e7", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", 85, BLACK, 1},
+
+        AttackCase{"white knight g1 for white", "4k3/8/8/8/8/8/8/4K1N1 w - - 0 1", H3, WHITE, 1},
+        AttackCase{"white knight g1 not for black", "4k3/8/8/8/8/8/8/4K1N1 w - - 0 1", H3, BLACK, 0},
+        AttackCase{"black knight f7 attacks e5", "4k3/5n2/8/8/8/8/8/4K3 w - - 0 1", E5, BLACK, 1},
+        AttackCase{"knight a4 does not wrap to h-file", "4k3/8/8/8/N7/8/8/4K3 w - - 0 1", G4, WHITE, 0}));
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,174 @@
+// What the process tests need besides the pipes: positions built with the
+// engine's own rules library, and readers for the lines the engine writes.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board.h"
+#include "hash.h"
+#include "makemove.h"
+#include "move.h"
+#include "movegen.h"
+
+#include "engine_process.h"
+
+namespace quill::test {
+
+// ---- positions built with the rules library --------------------------------
+
+inline std::string moveText(const Move& move) {
+    std::string text;
+    for (const int sq : {int{move.from}, int{move.to}}) {
+        text.push_back(static_cast<char>('a' + fileOf(sq)));
+        text.push_back(static_cast<char>('1' + rankOf(sq)));
+    }
+    if (move.promoted != EMPTY) text.push_back("pnbrqk"[(move.promoted - 1) % 6]);
+    return text;
+}
+
+inline std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) out.push_back(word);
+    return out;
+}
+
+class Game {
+public:
+    explicit Game(const std::string& fen = START_FEN) : board_(std::make_unique<Board>()) {
+        static const bool keysReady = (initZobrist(), true);
+        (void)keysReady;
+        parseFEN(fen, *board_);
+    }
+
+    // Applies a move as a position command does; false if it is not legal.
+    bool play(const std::string& token) {
+        Move move{};
+        if (!parseMove(*board_, token, move)) return false;
+        if (undoStackNeedsTrim(*board_)) trimUndoStack(*board_);
+        const bool legal = makeMove(*board_, move) == 1;
+        board_->ply = 0;
+        return legal;
+    }
+
+    std::vector<std::string> legalMoves() {
+        MoveList list;
+        generateMoves(*board_, list);
+        std::vector<std::string> out;
+        for (int i = 0; i < list.count; ++i) {
+            if (!makeMove(*board_, list.moves[i])) continue;
+            takeMove(*board_);
+            out.push_back(moveText(list.moves[i]));
+        }
+        return out;
+    }
+
+    // Exactly as the engine must write it: "e7e8q", never "e7e8" or "e2e4 ".
+    bool isLegal(const std::string& text) {
+        const auto legal = legalMoves();
+        return std::find(legal.begin(), legal.end(), text) != legal.end();
+    }
+
+    Board& board() { return *board_; }
+
+private:
+    std::unique_ptr<Board> board_;
+};
+
+// ---- what the engine writes ------------------------------------------------
+
+struct Info {
+    int depth = 0;
+    int score = 0;
+    int64_t nodes = 0;
+    std::vector<std::string> pv;
+};
+
+struct SearchResult {
+    std::vector<Info> infos;
+    std::optional<std::string> bestmove;  // the move text of the bestmove line
+    std::vector<std::string> unexpected;  // any other line
+    Millis elapsed{0};                    // until the bestmove line, from the reading's start
+};
+
+// Coordinate notation as the engine writes it: e2e4, e7e8q; nothing else.
+inline bool isMoveText(std::string_view text) {
+    const auto in = [](char c, char lo, char hi) { return c >= lo && c <= hi; };
+    return (text.size() == 4 || (text.size() == 5 && std::string_view("nbrq").find(text[4]) != std::string_view::npos)) &&
+           in(text[0], 'a', 'h') && in(text[1], '1', '8') && in(text[2], 'a', 'h') && in(text[3], '1', '8');
+}
+
+// Reads the exact format: every field followed by one blank, every pv move
+// too, so an empty pv leaves "pv " at the end of the line.
+inline std::optional<Info> parseInfo(std::string_view line) {
+    const auto literal = [&line](std::string_view word) {
+        if (!line.starts_with(word)) return false;
+        line.remove_prefix(word.size());
+        return true;
+    };
+    const auto number = [&line](int64_t& out, bool signedValue) {
+        const bool negative = signedValue && line.starts_with('-');
+        size_t digits = negative ? 1 : 0;
+        while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+        if (digits == (negative ? 1u : 0u) || digits > 18) return false;
+        out = std::stoll(std::string(line.substr(0, digits)));
+        line.remove_prefix(digits);
+        return true;
+    };
+    Info info;
+    int64_t depth = 0;
+    int64_t score = 0;
+    int64_t ignored = 0;
+    if (!(literal("info depth ") && number(depth, false) && literal(" score cp ") && number(score, true) &&
+          literal(" nodes ") && number(info.nodes, false) && literal(" nps ") && number(ignored, false) &&
+          literal(" time ") && number(ignored, false) && literal(" pv ")))
+        return std::nullopt;
+    while (!line.empty()) {
+        const size_t blank = line.find(' ');
+        if (blank == std::string_view::npos || !isMoveText(line.substr(0, blank))) return std::nullopt;
+        info.pv.emplace_back(line.substr(0, blank));
+        line.remove_prefix(blank + 1);
+    }
+    info.depth = static_cast<int>(depth);
+    info.score = static_cast<int>(score);
+    return info;
+}
+
+inline std::string positionCommand(const std::string& fen, const std::string& moves) {
+    std::string line = fen.empty() ? "position startpos" : "position fen " + fen;
+    if (!moves.empty()) line += " moves " + moves;
+    return line;
+}
+
+// Everything up to and including the bestmove line, or up to the timeout.
+inline SearchResult readSearch(EngineProcess& engine, Millis timeout) {
+    using Clock = std::chrono::steady_clock;
+    SearchResult result;
+    const auto start = Clock::now();
+    const auto deadline = start + timeout;
+    while (Clock::now() < deadline) {
+        const auto line = engine.readLine(std::chrono::duration_cast<Millis>(deadline - Clock::now()));
+        if (!line) break;
+        if (line->starts_with("bestmove ")) {
+            result.bestmove = line->substr(9);
+            result.elapsed = std::chrono::duration_cast<Millis>(Clock::now() - start);
+            break;
+        }
+        if (auto info = parseInfo(*line)) {
+            result.infos.push_back(*info);
+        } else {
+            result.unexpected.push_back(*line);
+        }
+    }
+    return result;
+}
+
+}  // namespace quill::test

@@ -1,0 +1,280 @@
+// One engine process through a long session, as a GUI drives it over a long
+// game: hundreds of positions with ever longer move lists, searches of every
+// kind, lines that arrive while a search runs. Every answer must be a legal
+// move of the position sent, and the process must not grow.
+//
+// QUILL_SOAK_ROUNDS sets the number of positions searched (slow builds may
+// want fewer).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "engine_checks.h"
+#include "engine_process.h"
+
+namespace quill::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t gamePlies = 1400;
+constexpr int defaultRounds = 1400;
+constexpr long rssGrowthLimitKiB = 8 * 1024;
+
+int soakRounds() {
+    const char* text = std::getenv("QUILL_SOAK_ROUNDS");
+    const long value = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+    return value > 0 ? static_cast<int>(std::min(value, 100000L)) : defaultRounds;
+}
+
+bool hasLegalMove(Board& board) {
+    MoveList list;
+    generateMoves(board, list);
+    for (int i = 0; i < list.count; ++i) {
+        if (makeMove(board, list.moves[i])) {
+            takeMove(board);
+            return true;
+        }
+    }
+    return false;
+}
+
+// A legal game in which no position occurs twice and the side to move always
+// has a move, so every position of it has a move to answer with (a root that
+// repeats an earlier position scores a draw and answers the null move).
+// Random moves, quiet ones preferred, so the game runs long.
+std::vector<std::string> longGame(size_t plies) {
+    for (uint32_t seed = 1; seed <= 50; ++seed) {
+        std::mt19937 random(seed);
+        Game game;
+        Board& board = game.board();
+        std::unordered_set<uint64_t> seen{board.hashKey};
+        std::vector<std::string> moves;
+        while (moves.size() < plies) {
+            MoveList list;
+            generateMoves(board, list);
+            std::vector<Move> quiet;
+            std::vector<Move> captures;
+            for (int i = 0; i < list.count; ++i) (list.moves[i].captured == EMPTY ? quiet : captures).push_back(list.moves[i]);
+            std::optional<Move> chosen;
+            while (!chosen && !(quiet.empty() && captures.empty())) {
+                // One capture in eight, when there is a choice.
+                auto& pool = captures.empty() || (!quiet.empty() && random() % 8 != 0) ? quiet : captures;
+                const size_t at = random() % pool.size();
+                const Move move = pool[at];
+                pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(at));
+                if (!makeMove(board, move)) continue;
+                const uint64_t key = board.hashKey;
+                const bool usable = !seen.contains(key) && hasLegalMove(board);
+                takeMove(board);
+                if (usable) {
+                    chosen = move;
+                    seen.insert(key);
+                }
+            }
+            if (!chosen) break;
+            moves.push_back(moveText(*chosen));
+            if (!game.play(moves.back())) break;
+        }
+        if (moves.size() == plies) return moves;
+    }
+    return {};
+}
+
+// Resident memory in KiB; nothing when it cannot be read.
+std::optional<long> residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return std::nullopt;
+}
+
+// Whether the child is the engine binary itself: under a wrapper (an
+// emulator, a script) the child's memory is not the engine's.
+bool childIsTheEngine(pid_t pid) {
+    const auto argv = engineCommand();
+    if (argv.size() != 1) return false;
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    if (error) return false;
+    const auto binary = std::filesystem::canonical(argv[0], error);
+    return !error && exe == binary;
+}
+
+// Lines a GUI or a user may send while the engine searches. Whatever they
+// say, they stop the search and are consumed: none is carried out.
+const std::vector<std::string> linesDuringSearch = {
+    "stop", "stop", "isready", "isready", "quit", "uci", "", "go depth 1", "position startpos",
+    "ucinewgame", "stopp", "  stop", "xyzzy plugh",
+};
+
+class EngineSoak : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(engine.startError(), ""); }
+
+    void TearDown() override {
+        if (engine.startError().empty()) {
+            send("quit");
+            EXPECT_EQ(engine.waitExit(scaled(5s)), std::optional<int>(0)) << "engine did not quit cleanly";
+        }
+        if (HasFailure()) {
+            const std::string& all = engine.transcript();
+            constexpr size_t tail = 12000;
+            std::cerr << "engine transcript" << (all.size() > tail ? " (end)" : "") << ":\n"
+                      << (all.size() > tail ? all.substr(all.size() - tail) : all);
+        }
+    }
+
+    void send(const std::string& line) {
+        ++commands;
+        ASSERT_TRUE(engine.send(line)) << "the engine no longer reads its input";
+    }
+
+    void expectReady() {
+        send("isready");
+        const auto line = engine.readLine(scaled(3s));
+        EXPECT_EQ(line.value_or("(nothing)"), "readyok");
+    }
+
+    // Checks the answer to a go against the position sent. depth: the number
+    // of iterations the search must complete, 0 when a deadline or a stop may
+    // end it, even before its first iteration.
+    void checkAnswer(const SearchResult& result, Game& game, int depth) {
+        ++searches;
+        ASSERT_TRUE(result.bestmove.has_value()) << "no bestmove";
+        EXPECT_TRUE(result.unexpected.empty()) << "unexpected line: " << result.unexpected.front();
+        int64_t lastNodes = 0;
+        for (size_t i = 0; i < result.infos.size(); ++i) {
+            EXPECT_EQ(result.infos[i].depth, static_cast<int>(i) + 1);
+            EXPECT_GE(result.infos[i].nodes, lastNodes);
+            lastNodes = result.infos[i].nodes;
+        }
+        if (depth > 0) {
+            EXPECT_EQ(result.infos.size(), static_cast<size_t>(depth));
+        }
+        const std::string& best = *result.bestmove;
+        if (best == "0000") {
+            ++nullAnswers;
+            // Only a search stopped before its first iteration, or a position
+            // without a move, has nothing to answer.
+            EXPECT_TRUE(result.infos.empty() || !hasLegalMove(game.board()))
+                << "null move after " << result.infos.size() << " completed iterations";
+            return;
+        }
+        ASSERT_FALSE(result.infos.empty()) << "bestmove " << best << " without a completed iteration";
+        ASSERT_FALSE(result.infos.back().pv.empty()) << "bestmove " << best << " after an empty pv";
+        EXPECT_EQ(best, result.infos.back().pv.front());
+        EXPECT_TRUE(isMoveText(best)) << best;
+        Move move{};
+        ASSERT_TRUE(parseMove(game.board(), best, move)) << best << " is no move of the position sent";
+        EXPECT_EQ(moveText(move), best);
+        ASSERT_EQ(makeMove(game.board(), move), 1) << best << " leaves its king attacked";
+        takeMove(game.board());
+    }
+
+    void searchAndCheck(const std::string& go, Game& game, int depth) {
+        send(go);
+        checkAnswer(readSearch(engine, scaled(10s)), game, depth);
+    }
+
+    EngineProcess engine;
+    int commands = 0;
+    int searches = 0;
+    int nullAnswers = 0;
+};
+
+TEST_F(EngineSoak, LongGameSessionAnswersLegallyInFlatMemory) {
+    const auto start = Clock::now();
+    const auto moves = longGame(gamePlies);
+    ASSERT_EQ(moves.size(), gamePlies) << "no random game lasted long enough";
+
+    const int rounds = soakRounds();
+    const int warmUp = rounds / 10;
+    std::mt19937 random(20240607);
+    const auto pick = [&random](int lo, int hi) {
+        return lo + static_cast<int>(random() % static_cast<uint32_t>(hi - lo + 1));
+    };
+
+    Game game;  // the position after the moves sent so far
+    size_t applied = 0;
+    std::string position = "position startpos moves";
+    std::optional<long> rssAfterWarmUp;
+
+    for (int round = 0; round < rounds && !HasFailure(); ++round) {
+        if (round == warmUp) rssAfterWarmUp = residentKiB(engine.pid());
+
+        // The game grows through the session to its full length.
+        const size_t target = static_cast<size_t>(round + 1) * moves.size() / static_cast<size_t>(rounds);
+        for (; applied < target; ++applied) {
+            ASSERT_TRUE(game.play(moves[applied]));
+            position += " " + moves[applied];
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + ", after ply " + std::to_string(applied));
+
+        if (pick(0, 24) == 0) {
+            // A new game loads the start position, as if no moves had come.
+            send("ucinewgame");
+            if (pick(0, 1) == 0) {
+                Game fresh;
+                searchAndCheck("go depth 2", fresh, 2);
+            }
+        }
+        if (pick(0, 7) == 0) expectReady();
+        send(position);
+
+        const int kind = pick(0, 9);
+        if (kind <= 2) {
+            const int depth = pick(1, 3);
+            searchAndCheck("go depth " + std::to_string(depth), game, depth);
+        } else if (kind <= 4) {
+            searchAndCheck("go movetime " + std::to_string(pick(20, 50)), game, 0);
+        } else if (kind <= 6) {
+            // Small clocks: some so short that the deadline is already past.
+            std::string go = "go wtime " + std::to_string(pick(100, 2000)) + " btime " + std::to_string(pick(100, 2000)) +
+                             " winc " + std::to_string(pick(0, 60)) + " binc " + std::to_string(pick(0, 60));
+            if (pick(0, 2) == 0) go += " movestogo " + std::to_string(pick(20, 40));
+            searchAndCheck(go, game, 0);
+        } else {
+            // No limit: only a line that arrives ends it.
+            send(pick(0, 1) == 0 ? "go" : "go infinite");
+            std::this_thread::sleep_for(Millis(pick(0, 30)));
+            send(linesDuringSearch[static_cast<size_t>(pick(0, static_cast<int>(linesDuringSearch.size()) - 1))]);
+            checkAnswer(readSearch(engine, scaled(10s)), game, 0);
+            // The line was consumed, not carried out: no reply to it comes,
+            // and the position is still the one sent.
+            expectReady();
+            searchAndCheck("go depth 1", game, 1);
+        }
+    }
+
+    const auto rssAtEnd = residentKiB(engine.pid());
+    const auto seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::cout << "soak: " << rounds << " rounds over " << moves.size() << " plies, " << commands << " commands, "
+              << searches << " searches (" << nullAnswers << " null answers), longest line " << position.size()
+              << " characters, " << seconds << " s\n"
+              << "soak: resident memory after warm-up " << rssAfterWarmUp.value_or(-1) << " KiB, at the end "
+              << rssAtEnd.value_or(-1) << " KiB\n";
+    if (!childIsTheEngine(engine.pid())) {
+        std::cout << "soak: memory not checked, the engine runs under a wrapper\n";
+        return;
+    }
+    ASSERT_TRUE(rssAfterWarmUp.has_value() && rssAtEnd.has_value());
+    EXPECT_LE(*rssAtEnd - *rssAfterWarmUp, rssGrowthLimitKiB) << "the engine's memory grew during the session";
+}
+
+}  // namespace
+}  // namespace quill::test

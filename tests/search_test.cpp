@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "evaluation.h"
+#include "makemove.h"
+#include "search.h"
+#include "test_support.h"
+#include "uci.h"
+
+namespace quill {
+namespace {
+
+using test::loadBoard;
+using test::moveText;
+using test::snapshot;
+
+constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+constexpr const char* WHITE_MATED = "rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
+constexpr const char* BLACK_MATED = "rnbqkbnr/ppppp2p/5p2/6pQ/3PP3/8/PPP2PPP/RNB1KBNR b KQkq - 1 3";
+constexpr const char* STALEMATE = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+// The start position again after both knights went out and back.
+constexpr const char* REPEATED_START = "position startpos moves g1f3 g8f6 f3g1 f6g8";
+
+// Nothing waiting, no clock: the search runs to its depth.
+SearchInfo freshInfo(InputSource* input = nullptr) {
+    SearchInfo info;
+    info.startTime = current_timestamp();
+    info.input = input;
+    return info;
+}
+
+std::unique_ptr<Board> setUp(const std::string& command) {
+    auto board = std::make_unique<Board>();
+    position(command, *board);
+    return board;
+}
+
+std::string fenCommand(const std::string& fen) { return "position fen " + fen; }
+
+TEST(AlphaBeta, ScoresARootWithoutLegalMovesAsMateOrStalemate) {
+    const struct {
+        const char* fen;
+        int score;
+    } cases[] = {{WHITE_MATED, -MATE_SCORE}, {BLACK_MATED, -MATE_SCORE}, {STALEMATE, 0}};
+    for (const auto& c : cases) {
+        for (int depth = 1; depth <= 3; ++depth) {
+            auto board = loadBoard(c.fen);
+            SearchInfo info = freshInfo();
+            PVLine pv;
+            pv.count = 3;
+            EXPECT_EQ(alphaBeta(-INFINITE_SCORE, INFINITE_SCORE, depth, *board, info, pv), c.score)
+                << c.fen << " depth " << depth;
+            EXPECT_EQ(pv.count, 0) << c.fen;
+            EXPECT_EQ(info.nodes, 1) << "only the root is counted";
+        }
+    }
+}
+
+TEST(AlphaBeta, SeesMateInOneFromDepthTwo) {
+    const struct {
+        const char* fen;
+        const char* mate;
+    } cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8"},
+        {"3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", "d8d1"},
+    };
+    for (const auto& c : cases) {
+        auto board = loadBoard(c.fen);
+        SearchInfo info = freshInfo();
+        PVLine pv;
+        pv.count = 0;
+        // At depth 1 the mated side is only stood pat on by the quiescence search.
+        EXPECT_LT(alphaBeta(-INFINITE_SCORE, INFINITE_SCORE, 1, *board, info, pv), MATE_SCORE - 1) << c.fen;
+        for (int depth = 2; depth <= 3; ++depth) {
+            EXPECT_EQ(alphaBeta(-INFINITE_SCORE, INFINITE_SCORE, depth, *board, info, pv), MATE_SCORE - 1)
+                << c.fen << " depth " << depth;
+            ASSERT_EQ(pv.count, 1) << c.fen;
+            EXPECT_EQ(moveText(pv.moves[0]), c.mate);
+        }
+    }
+}
+
+TEST(AlphaBeta, RepeatedRootIsADrawWhateverTheWindow) {
+    auto board = setUp(REPEATED_START);
+    ASSERT_EQ(board->gamePly, 4);
+    const auto before = snapshot(*board);
+    const int windows[][2] = {{-INFINITE_SCORE, INFINITE_SCORE}, {100, 200}, {-200, -100}};
+    for (const auto& w : windows) {
+        SearchInfo info = freshInfo();
+        PVLine pv;
+        pv.count = 2;
+        EXPECT_EQ(alphaBeta(w[0], w[1], 3, *board, info, pv), 0) << "window " << w[0] << ", " << w[1];
+        EXPECT_EQ(pv.count, 0);
+        EXPECT_EQ(info.nodes, 0) << "a repetition is not a node";
+    }
+    EXPECT_EQ(snapshot(*board), before);
+}
+
+TEST(AlphaBeta, DepthOneCountsTheRootAndTwoPerLegalNonRepeatingMove) {
+    // Quiet positions: no capture follows any root move, so the count is exact.
+    const struct {
+        const char* command;
+        int64_t nodes;
+    } cases[] = {
+        {"position startpos", 1 + 2 * 20},
+        // In check with seven pseudo-legal moves of which only Ke2 is legal.
+        {"position fen 4k3/8/8/8/8/8/3P1P2/r3K3 w - - 0 1", 1 + 2 * 1},
+        // 22 legal moves; f6g8 would bring back the start position.
+        {"position startpos moves g1f3 g8f6 f3g1", 1 + 2 * 21},
+    };
+    for (const auto& c : cases) {
+        auto board = setUp(c.command);
+        SearchInfo info = freshInfo();
+        PVLine pv;
+        pv.count = 0;
+        alphaBeta(-INFINITE_SCORE, INFINITE_SCORE, 1, *board, info, pv);
+        EXPECT_EQ(info.nodes, c.nodes) << c.command;
+        EXPECT_EQ(pv.count, 1) << c.command;
+    }
+}
+
+TEST(AlphaBeta, EachCaptureAtTheHorizonAddsAQuiescenceNode) {
+    // One legal move, Kxg2. The quiescence search after it finds one capture,
+    // Bxc3, and nothing to capture after that.
+    auto board = loadBoard("7k/8/8/8/8/2N5/6q1/b6K w - - 0 1");
+    SearchInfo info = freshInfo();
+    PVLine pv;
+    pv.count = 0;
+    alphaBeta(-INFINITE_SCORE, INFINITE_SCORE, 1, *board, info, pv);
+    ASSERT_EQ(pv.count, 1);
+    EXPECT_EQ(moveText(pv.moves[0]), "h1g2");
+    EXPECT_EQ(info.nodes, 1 + 2 + 1);
+}
+
+TEST(QSearch, StandsPatAndFailsHard) {
+    const struct {
+        const char* fen;
+        int alphaOffset;  // window relative to the static score
+        int betaOffset;
+        int expectedOffset;
+    } cases[] = {
+        {START_FEN, -INFINITE_SCORE, INFINITE_SCORE, 0},
+        {START_FEN, 10, 20, 10},    // nothing reaches alpha: alpha comes back
+        {START_FEN, -20, -10, -10},  // the static score beats beta
+        {START_FEN, -20, 0, 0},      // equal to beta is a cutoff too
+        // Captures are there but standing pat already fails high: none is tried.
+        {KIWIPETE, -20, -10, -10},
+        // In check and mated, yet the quiescence search only stands pat.
+        {WHITE_MATED, -INFINITE_SCORE, INFINITE_SCORE, 0},
+    };
+    for (const auto& c : cases) {
+        auto board = loadBoard(c.fen);
+        const int standPat = evaluate(*board);
+        auto window = [standPat](int offset) {
+            return offset == INFINITE_SCORE || offset == -INFINITE_SCORE ? offset : standPat + offset;
+        };
+        SearchInfo info = freshInfo();
+        EXPECT_EQ(qSearch(window(c.alphaOffset), window(c.betaOffset), *board, info), standPat + c.expectedOffset)
+            << c.fen << " window " << c.alphaOffset << ", " << c.betaOffset;
+        EXPECT_EQ(info.nodes, 1) << c.fen;
+    }
+}
+
+TEST(QSearch, TakesAWinningCapture) {
+    // exd5 wins the queen; after it Black has nothing to capture.
+    auto board = loadBoard("4k3/8/8/3q4/4P3/8/8/4K3 w - - 0 1");
+    Move capture{};
+    for (const Move& m : test::legalMoves(*board))
+        if (moveText(m) == "e4d5") capture = m;
+    ASSERT_EQ(makeMove(*board, capture), 1);
+    const int afterCapture = -evaluate(*board);
+    takeMove(*board);
+
+    SearchInfo info = freshInfo();
+    EXPECT_EQ(qSearch(-INFINITE_SCORE, INFINITE_SCORE, *board, info), afterCapture);
+    EXPECT_GT(afterCapture, evaluate(*board));
+    EXPECT_EQ(info.nodes, 2);
+}
+
+TEST(AlphaBeta, StopUnwindsToTheRootPosition) {
+    // Input waiting makes the check point raise the stop flag: at the very
+    // first node, or deep in the tree when the count reaches 1024.
+    for (const int64_t startNodes : {int64_t{0}, int64_t{1}}) {
+        auto board = loadBoard(KIWIPETE);
+        const auto before = snapshot(*board);
+        MemoryInput input("stop\n");
+        SearchInfo info = freshInfo(&input);
+        info.nodes = startNodes;
+        PVLine pv;
+        pv.count = 0;
+        EXPECT_EQ(alphaBeta(-INFINITE_SCORE, INFINITE_SCORE, 4, *board, info, pv), 0);
+        EXPECT_EQ(info.stopped, 1);
+        EXPECT_EQ(snapshot(*board), before) << test::describeDifference(snapshot(*board), before);
+        if (startNodes == 1) {
+            EXPECT_GE(info.nodes, 1024);
+            EXPECT_LT(info.nodes, 1024 + 100) << "the search went on after the stop";
+        }
+    }
+}
+
+// ---- the search as the protocol sees it ----------------------------------
+
+struct InfoLine {
+    int depth;
+    int score;
+    int64_t nodes;
+    std::vector<std::string> pv;
+};
+
+struct SearchOutput {
+    std::vector<InfoLine> infos;
+    std::string bestmove;
+    std::string text;
+};
+
+bool isMoveText(const std::string& t) {
+    auto square = [&t](size_t i) { return t[i] >= 'a' && t[i] <= 'h' && t[i + 1] >= '1' && t[i + 1] <= '8'; };
+    const bool promotion = t.size() == 5 && std::string_view("qrbn").find(t[4]) != std::string_view::npos;
+    return (t.size() == 4 || promotion) && square(0) && square(2);
+}
+
+// Accepts "info depth D score cp S nodes N nps X time T pv M1 M2 ... " only
+// if writing its fields back in that format gives the line exactly.
+std::optional<InfoLine> parseInfo(const std::string& line) {
+    std::istringstream in(line);
+    std::string words[7];
+    InfoLine parsed{};
+    int64_t nps = 0;
+    int64_t time = 0;
+    if (!(in >> words[0] >> words[1] >> parsed.depth >> words[2] >> words[3] >> parsed.score >> words[4] >>
+          parsed.nodes >> words[5] >> nps >> words[6] >> time))
+        return std::nullopt;
+    std::ostringstream canonical;
+    canonical << "info depth " << parsed.depth << " score cp " << parsed.score << " nodes " << parsed.nodes << " nps "
+              << nps << " time " << time << " pv ";
+    std::string word;
+    in >> word;
+    for (std::string move; in >> move;) {
+        if (!isMoveText(move)) return std::nullopt;
+        parsed.pv.push_back(move);
+        canonical << move << ' ';
+    }
+    if (canonical.str() != line || nps < 0 || time < 0) return std::nullopt;
+    return parsed;
+}
+
+SearchOutput runSearch(Board& board, int depth, InputSource* input = nullptr) {
+    SearchInfo info = freshInfo(input);
+    info.depth = depth;
+    PVLine pv;
+    pv.count = 0;
+    testing::internal::CaptureStdout();
+    search(board, info, pv);
+    SearchOutput out;
+    out.text = testing::internal::GetCapturedStdout();
+
+    std::istringstream lines(out.text);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(out.bestmove.empty()) << "a line after bestmove:\n" << out.text;
+        if (const auto parsed = parseInfo(line)) {
+            out.infos.push_back(*parsed);
+        } else if (line.starts_with("bestmove ") && (line.substr(9) == "0000" || isMoveText(line.substr(9)))) {
+            out.bestmove = line.substr(9);
+        } else {
+            ADD_FAILURE() << "malformed line '" << line << "' in:\n" << out.text;
+        }
+    }
+    EXPECT_FALSE(out.bestmove.empty()) << out.text;
+    EXPECT_EQ(out.text.back(), '\n');
+    return out;
+}
+
+TEST(Search, DepthOneWritesOneInfoLineThenItsMove) {
+    auto board = loadBoard(START_FEN);
+    const SearchOutput out = runSearch(*board, 1);
+    ASSERT_EQ(out.infos.size(), 1u) << out.text;
+    const InfoLine& line = out.infos[0];
+    EXPECT_EQ(line.depth, 1);
+    EXPECT_EQ(line.nodes, 41);
+    ASSERT_EQ(line.pv.size(), 1u);
+    EXPECT_EQ(out.bestmove, line.pv[0]);
+
+    auto fresh = loadBoard(START_FEN);
+    SearchInfo info = freshInfo();
+    PVLine pv;
+    pv.count = 0;
+    EXPECT_EQ(line.score, alphaBeta(-INFINITE_SCORE, INFINITE_SCORE, 1, *fresh, info, pv));
+}
+
+TEST(Search, WithoutACompletedIterationAnswersTheNullMove) {
+    auto board = loadBoard(START_FEN);
+    EXPECT_EQ(runSearch(*board, 0).text, "bestmove 0000\n");
+    // Input already waiting stops the first iteration at its first node.
+    MemoryInput input("stop\n");
+    EXPECT_EQ(runSearch(*board, 5, &input).text, "bestmove 0000\n");
+    EXPECT_EQ(snapshot(*board), snapshot(*loadBoard(START_FEN)));
+}
+
+// Every iteration reported in order, nodes counted from the start of the
+// search, the best move taken from the last line, and the board left as it was.
+TEST(Search, ReportsEveryIterationAndRestoresTheBoard) {
+    constexpr int ANY = 1 << 30;
+    const struct {
+        std::string command;
+        int depth;
+        std::vector<int> scores;       // per iteration, ANY where it is not fixed
+        std::vector<int64_t> nodes;    // per iteration, empty when not fixed
+        const char* bestmove;          // nullptr: the first move of the last line
+    } cases[] = {
+        {fenCommand(WHITE_MATED), 3, {-MATE_SCORE, -MATE_SCORE, -MATE_SCORE}, {1, 2, 3}, "0000"},
+        {fenCommand(STALEMATE), 3, {0, 0, 0}, {1, 2, 3}, "0000"},
+        {REPEATED_START, 3, {0, 0, 0}, {0, 0, 0}, "0000"},
+        {fenCommand("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"), 3, {ANY, MATE_SCORE - 1, MATE_SCORE - 1}, {}, "d1d8"},
+        {fenCommand("8/1P6/8/8/8/8/k7/4K3 w - - 0 1"), 2, {ANY, ANY}, {}, "b7b8q"},
+        {"position startpos", 4, {ANY, ANY, ANY, ANY}, {}, nullptr},
+        {fenCommand("rnbqkbnr/ppp2ppp/4p3/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"), 3, {ANY, ANY, ANY}, {}, nullptr},
+        {fenCommand("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"), 3, {ANY, ANY, ANY}, {}, nullptr},
+        {fenCommand("n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1"), 3, {ANY, ANY, ANY}, {}, nullptr},
+        {fenCommand("8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1"), 3, {ANY, ANY, ANY}, {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        auto board = setUp(c.command);
+        const auto before = snapshot(*board);
+        const SearchOutput out = runSearch(*board, c.depth);
+        EXPECT_EQ(snapshot(*board), before) << test::describeDifference(snapshot(*board), before);
+
+        ASSERT_EQ(out.infos.size(), static_cast<size_t>(c.depth)) << out.text;
+        for (int i = 0; i < c.depth; ++i) {
+            const InfoLine& line = out.infos[i];
+            EXPECT_EQ(line.depth, i + 1);
+            if (c.scores[i] != ANY) {
+                EXPECT_EQ(line.score, c.scores[i]) << "depth " << i + 1;
+            }
+            if (!c.nodes.empty()) {
+                EXPECT_EQ(line.nodes, c.nodes[i]) << "depth " << i + 1;
+            }
+            if (i > 0) {
+                EXPECT_GE(line.nodes, out.infos[i - 1].nodes) << "depth " << i + 1;
+            }
+        }
+        const std::vector<std::string>& lastPv = out.infos.back().pv;
+        EXPECT_EQ(out.bestmove, lastPv.empty() ? "0000" : lastPv[0]);
+        if (c.bestmove != nullptr) {
+            EXPECT_EQ(out.bestmove, c.bestmove);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quill

@@ -1,0 +1,61 @@
+# Tests of the command-line tools: the perft suites and the bench signature.
+# Included from tests/CMakeLists.txt.
+
+# Depth 4 takes about a second in an optimised build. Under the sanitizers,
+# with the board checked after every move, it takes over a minute, so such
+# builds check to depth 3 unless told otherwise.
+if(QUILL_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(perft_default_depth 3)
+else()
+  set(perft_default_depth 4)
+endif()
+set(QUILL_PERFT_DEPTH ${perft_default_depth} CACHE STRING
+  "Deepest perft count of the standard suite checked by the default test run")
+option(QUILL_SLOW_TESTS
+  "Also register the full perft suite (every published count in the file, about a minute in release; label slow)"
+  OFF)
+
+set(perft_dir ${CMAKE_CURRENT_LIST_DIR}/perft)
+
+add_test(NAME perft.standard
+  COMMAND quill-perft --suite ${perft_dir}/standard.epd --max-depth ${QUILL_PERFT_DEPTH})
+# The exit status carries the verdict; a suite that checked nothing must not pass.
+set_tests_properties(perft.standard PROPERTIES
+  LABELS perft
+  FAIL_REGULAR_EXPRESSION "(^|\n)0 passed"
+  TIMEOUT 600)
+
+if(QUILL_SLOW_TESTS)
+  add_test(NAME perft.standard.full
+    COMMAND quill-perft --suite ${perft_dir}/standard.epd)
+  set_tests_properties(perft.standard.full PROPERTIES
+    LABELS "perft;slow"
+    FAIL_REGULAR_EXPRESSION "(^|\n)0 passed"
+    TIMEOUT 3600)
+endif()
+
+add_test(NAME perft.divide
+  COMMAND ${CMAKE_COMMAND} -DPERFT=$<TARGET_FILE:quill-perft> -DCHECK=divide
+          -P ${perft_dir}/check_perft.cmake)
+add_test(NAME perft.failing_suite
+  COMMAND ${CMAKE_COMMAND} -DPERFT=$<TARGET_FILE:quill-perft> -DCHECK=failing-suite
+          -DEPD=${perft_dir}/bad.epd -P ${perft_dir}/check_perft.cmake)
+set_tests_properties(perft.divide perft.failing_suite PROPERTIES LABELS perft TIMEOUT 120)
+
+# The bench signature: the total node count of quill-bench at a fixed depth.
+# Any change to move generation order, ordering scores, evaluation or the
+# search changes it. When a change is meant to alter the search, run
+#   quill-bench 3 | tail -2
+# (any build type gives the same count), put the new "nodes" figure below and
+# say "Bench: <nodes>" in the commit message. When it is not, the old figure
+# must still pass.
+set(QUILL_BENCH_DEPTH 3)
+set(QUILL_BENCH_SIGNATURE 1250000)
+add_test(NAME bench.signature COMMAND quill-bench ${QUILL_BENCH_DEPTH})
+set_tests_properties(bench.signature PROPERTIES
+  LABELS bench
+  PASS_REGULAR_EXPRESSION "\nnodes ${QUILL_BENCH_SIGNATURE}\nnps [0-9]+\n$"
+  # A pass expression overrides the exit status, so a sanitizer report that
+  # only shows at exit must fail the test through its text.
+  FAIL_REGULAR_EXPRESSION "ERROR: [A-Za-z]+Sanitizer|runtime error:"
+  TIMEOUT 300)
