@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Cross-builds quill.exe with MinGW-w64 and runs the process tests against it
+# under Wine, the way a Windows GUI drives it: over Windows pipes.
+#
+# Installs the cross compiler and Wine when they are missing (Debian, as root
+# or through sudo). Extra arguments go to quill_process_tests, e.g.
+#   scripts/windows-tests.sh --gtest_filter='EngineTest.*'
+# Environment: WINEPREFIX (default build/wine/prefix), QUILL_TIMEOUT_SCALE
+# (default 4), QUILL_SOAK_ROUNDS (default 150).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+
+step() { printf '== %s (%ds)\n' "$1" "$SECONDS"; }
+
+step "packages"
+scripts/deps.sh g++-mingw-w64-x86-64 wine64
+
+wine=""
+for candidate in /usr/lib/wine/wine64 "$(command -v wine64 || true)" "$(command -v wine || true)"; do
+    if [ -n "$candidate" ] && [ -x "$candidate" ]; then
+        wine="$candidate"
+        break
+    fi
+done
+[ -n "$wine" ] || { echo "no wine64 found" >&2; exit 1; }
+wineserver="$(dirname "$wine")/wineserver"
+[ -x "$wineserver" ] || wineserver="$(command -v wineserver)"
+
+step "Windows build (mingw preset)"
+cmake --preset mingw
+cmake --build --preset mingw
+engine="$root/build/mingw/quill.exe"
+
+# Started straight from Linux, a Windows program gets the Linux pipes as its
+# standard handles, and Wine cannot peek those: every search would stop at its
+# first input poll and wait there for input. The relay gives the engine
+# Windows pipes, as a GUI does.
+step "pipe relay"
+mkdir -p build/wine
+relay="$root/build/wine/pipe-relay.exe"
+if [ ! -f "$relay" ] || [ scripts/wine-pipe-relay.cpp -nt "$relay" ]; then
+    x86_64-w64-mingw32-g++ -std=c++20 -O2 -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion \
+        -Wmissing-declarations -Wold-style-cast -Wcast-align -Wnull-dereference -Wformat=2 -Werror \
+        -static -o "$relay" scripts/wine-pipe-relay.cpp -lshell32
+fi
+
+step "process tests (release preset)"
+cmake --preset release
+cmake --build --preset release --target quill_process_tests
+tests="$root/build/release/tests/process/quill_process_tests"
+
+step "Wine prefix"
+export WINEPREFIX="${WINEPREFIX:-$root/build/wine/prefix}"
+export WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs them, and asking for them would stall.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+# The first start of a prefix creates it, which takes several seconds; done
+# here so that no test's timeout pays for it.
+"$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
+"$wineserver" -w
+# One server for the whole run, with Wine's own service processes started now
+# on null streams: started by the first test, they would keep that test's
+# output open for as long as the server lives.
+"$wineserver" -p
+trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+
+# The tests split QUILL_ENGINE on blanks.
+case "$wine$root" in
+    *[[:space:]]*) echo "QUILL_ENGINE cannot carry paths with blanks: $wine, $root" >&2; exit 1 ;;
+esac
+
+step "process tests under Wine"
+export QUILL_ENGINE="$wine $relay $engine"
+# Wine starts slower, and the engine reads a 100 000-byte line in seconds.
+export QUILL_TIMEOUT_SCALE="${QUILL_TIMEOUT_SCALE:-4}"
+# The engine reads its input a byte at a time, and under Wine every read is a
+# round trip to the Wine server: the soak's long position lines make a full
+# session take minutes. A shorter one still runs every kind of search.
+export QUILL_SOAK_ROUNDS="${QUILL_SOAK_ROUNDS:-150}"
+echo "QUILL_ENGINE=$QUILL_ENGINE QUILL_TIMEOUT_SCALE=$QUILL_TIMEOUT_SCALE QUILL_SOAK_ROUNDS=$QUILL_SOAK_ROUNDS"
+# Into a file, not a pipe: a Wine process that outlives its test would hold
+# a pipe open and stall whatever reads it.
+log=build/wine/process-tests.log
+status=0
+"$tests" "$@" >"$log" 2>&1 || status=$?
+cat "$log"
+passed=$(grep -c '^\[       OK \]' "$log" || true)
+failed=$(grep -cE '^\[  FAILED  \] .* \([0-9]+ ms\)$' "$log" || true)
+step "done"
+echo "wine: $passed passed, $failed failed"
+exit "$status"
