@@ -15,9 +15,12 @@
 #include "makemove.h"
 #include "move.h"
 #include "movegen.h"
+#include "position_state.h"
 #include "types.h"
 
 using namespace quill;
+using test::PositionState;
+using test::snapshot;
 
 // A violated property aborts, so libFuzzer reports it with the input.
 #define FUZZ_CHECK(cond)                                                                    \
@@ -34,40 +37,6 @@ namespace {
 // so that positions with dozens of queens stay quick.
 constexpr int WALK_DEPTH = 3;
 constexpr int MAKE_BUDGET = 600;
-
-// Everything take-back must restore. Piece lists are compared as sets: a
-// capture or promotion and its take-back may reorder a list.
-struct Snapshot {
-    std::array<int32_t, BOARD_SQUARES> squares;
-    std::array<int32_t, PIECE_CODES> pieceCount;
-    std::array<std::array<int32_t, MAX_PIECES_PER_CODE>, PIECE_CODES> sortedLists;
-    std::array<int32_t, 2> kingSquare;
-    std::array<int32_t, 2> material;
-    int32_t side, epSquare, movesSinceCapture, ply, gamePly, castleRights;
-    uint64_t hashKey;
-    bool operator==(const Snapshot&) const = default;
-};
-
-Snapshot snapshot(const Board& b) {
-    Snapshot s{};
-    s.squares = b.squares;
-    s.pieceCount = b.pieceCount;
-    for (int p = 0; p < PIECE_CODES; ++p) {
-        const int n = std::clamp(b.pieceCount[p], 0, MAX_PIECES_PER_CODE);
-        std::copy_n(b.pieceList[p].begin(), n, s.sortedLists[p].begin());
-        std::sort(s.sortedLists[p].begin(), s.sortedLists[p].begin() + n);
-    }
-    s.kingSquare = b.kingSquare;
-    s.material = b.material;
-    s.side = b.side;
-    s.epSquare = b.epSquare;
-    s.movesSinceCapture = b.movesSinceCapture;
-    s.ply = b.ply;
-    s.gamePly = b.gamePly;
-    s.castleRights = b.castleRights;
-    s.hashKey = b.hashKey;
-    return s;
-}
 
 bool ownPiece(int piece, int side) {
     return piece >= W_PAWN && piece <= B_KING && colourOf(piece) == side;
@@ -187,7 +156,7 @@ void walk(Board& b, int depth) {
     const int mover = b.side;
     for (int i = 0; i < moves.count; ++i) {
         if (--budget < 0) return;
-        const Snapshot before = snapshot(b);
+        const PositionState before = snapshot(b);
         if (makeMove(b, moves.moves[i])) {
             FUZZ_CHECK(boardIsConsistent(b));
             FUZZ_CHECK(b.side == (mover ^ 1) && b.gamePly == before.gamePly + 1 && b.ply == before.ply + 1);
@@ -219,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkLoaded(board);
     if (!hasOneKingEach(board)) return 0;
     budget = MAKE_BUDGET;
-    const Snapshot loaded = snapshot(board);
+    const PositionState loaded = snapshot(board);
     MoveList moves;
     generateMoves(board, moves);
     checkNotation(board, moves);
