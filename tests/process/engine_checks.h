@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -169,6 +171,13 @@ inline SearchResult readSearch(EngineProcess& engine, Millis timeout) {
         }
     }
     return result;
+}
+
+// The end of what was said both ways, for a failing test's log.
+inline void printTranscriptTail(const EngineProcess& engine, size_t tail) {
+    const std::string& all = engine.transcript();
+    std::cerr << "engine transcript" << (all.size() > tail ? " (end)" : "") << ":\n"
+              << (all.size() > tail ? all.substr(all.size() - tail) : all);
 }
 
 }  // namespace quill::test

@@ -36,12 +36,7 @@ protected:
             engine.send("quit");
             EXPECT_EQ(engine.waitExit(scaled(5s)), std::optional<int>(0)) << "engine did not quit cleanly";
         }
-        if (HasFailure()) {
-            const std::string& all = engine.transcript();
-            constexpr size_t tail = 8000;
-            std::cerr << "engine transcript" << (all.size() > tail ? " (end)" : "") << ":\n"
-                      << (all.size() > tail ? all.substr(all.size() - tail) : all);
-        }
+        if (HasFailure()) printTranscriptTail(engine, 8000);
     }
 
     std::string next(Millis timeout = scaled(3s)) {
