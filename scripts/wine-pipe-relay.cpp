@@ -19,29 +19,27 @@ namespace {
 HANDLE childInput = nullptr;   // our end of the program's standard input
 HANDLE childOutput = nullptr;  // our end of the program's standard output
 
-// Our standard input to the program's, until either side closes. Closing our
-// end afterwards is how the program learns that its input has ended.
-DWORD WINAPI forwardInput(LPVOID) {
-    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+// Copies from one handle to the other until either side closes.
+void relay(HANDLE from, HANDLE to) {
     char buffer[4096];
     DWORD got = 0;
-    while (ReadFile(in, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    while (ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0) {
         DWORD put = 0;
-        if (!WriteFile(childInput, buffer, got, &put, nullptr) || put != got) break;
+        if (!WriteFile(to, buffer, got, &put, nullptr) || put != got) break;
     }
+}
+
+// Our standard input to the program's. Closing our end afterwards is how the
+// program learns that its input has ended.
+DWORD WINAPI forwardInput(LPVOID) {
+    relay(GetStdHandle(STD_INPUT_HANDLE), childInput);
     CloseHandle(childInput);
     return 0;
 }
 
 // The program's standard output to ours, until the program closes it.
 DWORD WINAPI forwardOutput(LPVOID) {
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(childOutput, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-        DWORD put = 0;
-        if (!WriteFile(out, buffer, got, &put, nullptr)) break;
-    }
+    relay(childOutput, GetStdHandle(STD_OUTPUT_HANDLE));
     return 0;
 }
 
