@@ -10,6 +10,7 @@
 #include "board.h"
 #include "hash.h"
 #include "types.h"
+#include "io.h"
 #include "uci.h"
 
 using namespace quill;
@@ -29,18 +30,15 @@ constexpr int POLL_BUDGET = 16;
 // The input of the command loop: the fuzzer's bytes, plus a stop that
 // arrives once the input's node budget is spent. Deterministic, so every
 // finding reproduces.
-class BudgetedInput final : public InputSource {
+class BudgetedInput final : public MemoryInput {
 public:
-    explicit BudgetedInput(std::string text) : text_(std::move(text)) {}
-    bool readLine(std::string& line) override { return text_.readLine(line); }
+    using MemoryInput::MemoryInput;
     int waiting() override {
         if (++polls_ > POLL_BUDGET) return 1;
-        return text_.waiting();
+        return MemoryInput::waiting();
     }
-    int take(char* buffer, int max) override { return text_.take(buffer, max); }
 
 private:
-    MemoryInput text_;
     int polls_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "hash.h"
+#include "io.h"
 #include "move.h"
 
 namespace quill {
@@ -59,7 +60,7 @@ int pieceFromChar(char c) {
     }
 }
 
-void reportInvalidFen() { std::fputs("Invalid FEN string!\n", stdout); }
+void reportInvalidFen() { writeLine("Invalid FEN string!"); }
 
 // Walks the placement field and returns the index of the character that ended
 // it (the eighth separator, or the end of the text). Anything that would not

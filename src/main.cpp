@@ -7,11 +7,10 @@
 
 int main() {
     using namespace quill;
-    // Replies must reach the GUI at once, and input must stay unread until
-    // asked for, so the poll sees it during a search.
-    std::setvbuf(stdin, nullptr, _IONBF, 0);
+    // Every line must reach the GUI as soon as it is written. Input is read
+    // by the engine's own reader, never through the C library's stream.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-    platform::ignoreBrokenPipe();
+    platform::initStdio();
 
     initZobrist();
     static Board board;

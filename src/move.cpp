@@ -1,5 +1,6 @@
 #include "move.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "movegen.h"
@@ -18,13 +19,28 @@ char promotionLetter(int promoted) {
 
 }  // namespace
 
-void printMove(const Move& move) {
+MoveNotation notation(const Move& move) {
+    MoveNotation text{};
     if (isNullMove(move)) {
-        std::fputs("0000", stdout);
-        return;
+        text.chars = {'0', '0', '0', '0'};
+        text.length = 4;
+        return text;
     }
-    std::printf("%c%d%c%d", fileChar(move.from), rankDigit(move.from), fileChar(move.to), rankDigit(move.to));
-    if (move.promoted != EMPTY) std::fputc(promotionLetter(move.promoted), stdout);
+    // Squares off the board print whatever the character rules give.
+    char* const end = text.chars.data() + text.chars.size();
+    char* out = text.chars.data();
+    for (const int sq : {int{move.from}, int{move.to}}) {
+        *out++ = fileChar(sq);
+        out = std::to_chars(out, end, rankDigit(sq)).ptr;
+    }
+    if (move.promoted != EMPTY) *out++ = promotionLetter(move.promoted);
+    text.length = static_cast<size_t>(out - text.chars.data());
+    return text;
+}
+
+void printMove(const Move& move) {
+    const MoveNotation text = notation(move);
+    std::fwrite(text.chars.data(), 1, text.length, stdout);
 }
 
 int parseMove(const Board& board, std::string_view text, Move& out) {

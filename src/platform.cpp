@@ -1,13 +1,15 @@
 #include "platform.h"
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
 #include <windows.h>
 #else
-#include <cerrno>
 #include <csignal>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -16,12 +18,21 @@
 
 namespace quill::platform {
 
+namespace {
+
+// A read error that repeats this often in a row is taken for the end of input.
+constexpr int MAX_READ_FAILURES = 8;
+
+}  // namespace
+
 int64_t monotonicMillis() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 #ifdef _WIN32
+
+void initStdio() { _setmode(_fileno(stdin), _O_BINARY); }
 
 int stdinWaiting() {
     // Whether standard input is a console or a pipe is decided once.
@@ -41,23 +52,37 @@ int stdinWaiting() {
     if (pipe) {
         DWORD available = 0;
         if (!PeekNamedPipe(inh, nullptr, 0, nullptr, &available, nullptr)) return 1;
-        return available > 0x7fffffff ? 0x7fffffff : static_cast<int>(available);
+        return available > INT_MAX ? INT_MAX : static_cast<int>(available);
     }
     DWORD events = 0;
     // A failed query counts as input, like a pipe that cannot be examined:
     // the search stops rather than run on blind.
     if (!GetNumberOfConsoleInputEvents(inh, &events)) return 1;
     // A lone event (a key release, say) is not a command.
-    return events >= 2 ? static_cast<int>(events > 0x7fffffff ? 0x7fffffff : events) : 0;
+    return events >= 2 ? static_cast<int>(events > INT_MAX ? INT_MAX : events) : 0;
 }
 
-void ignoreBrokenPipe() {}
-
-int readStdin(char* buffer, int max) { return _read(_fileno(stdin), buffer, static_cast<unsigned>(max)); }
-
-bool readWasInterrupted() { return false; }
+size_t readStdin(char* buffer, size_t size) {
+    const auto count = static_cast<unsigned>(size > INT_MAX ? INT_MAX : size);
+    for (int failures = 0; failures < MAX_READ_FAILURES;) {
+        const int n = _read(_fileno(stdin), buffer, count);
+        if (n > 0) return static_cast<size_t>(n);
+        if (n == 0) return 0;
+        if (errno == EINTR) continue;
+        // A pipe in non-blocking mode has nothing yet; Windows offers no way
+        // to wait on an anonymous pipe, so look again shortly.
+        if (errno == EAGAIN) {
+            Sleep(1);
+            continue;
+        }
+        ++failures;
+    }
+    return 0;
+}
 
 #else
+
+void initStdio() { std::signal(SIGPIPE, SIG_IGN); }
 
 int stdinWaiting() {
     pollfd pfd{};
@@ -70,11 +95,25 @@ int stdinWaiting() {
     return available;
 }
 
-void ignoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
-
-int readStdin(char* buffer, int max) { return static_cast<int>(read(STDIN_FILENO, buffer, static_cast<size_t>(max))); }
-
-bool readWasInterrupted() { return errno == EINTR; }
+size_t readStdin(char* buffer, size_t size) {
+    for (int failures = 0; failures < MAX_READ_FAILURES;) {
+        const ssize_t n = read(STDIN_FILENO, buffer, size);
+        if (n > 0) return static_cast<size_t>(n);
+        if (n == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // A non-blocking descriptor with nothing in it yet: wait for input
+            // (or its end) as a blocking read would.
+            pollfd pfd{};
+            pfd.fd = STDIN_FILENO;
+            pfd.events = POLLIN;
+            poll(&pfd, 1, -1);
+            continue;
+        }
+        ++failures;
+    }
+    return 0;
+}
 
 #endif
 

@@ -1,17 +1,13 @@
 #include "search.h"
 
 #include <cassert>
-#include <cinttypes>
-#include <cstdio>
 
 #include "attack.h"
-#include "board.h"
 #include "evaluation.h"
+#include "io.h"
 #include "makemove.h"
-#include "move.h"
 #include "movegen.h"
 #include "order.h"
-#include "uci.h"
 
 namespace quill {
 
@@ -40,6 +36,37 @@ void setPV(PVLine& pv, const Move& first, const PVLine& rest) {
     pv.count = count + 1;
 }
 
+// The first move the search tries, or the null move when there is none.
+Move firstLegalMove(Board& board) {
+    // Taking back a capture reorders the piece lists, and with them the
+    // order of the search that follows: leave them as they were.
+    const auto lists = board.pieceList;
+    MoveList list;
+    generateMoves(board, list);
+    sortMoves(list);
+    Move first{};
+    for (int i = 0; i < list.count; ++i) {
+        if (!makeMove(board, list.moves[i])) continue;
+        takeMove(board);
+        first = list.moves[i];
+        break;
+    }
+    board.pieceList = lists;
+    return first;
+}
+
+void reportIteration(int depth, int score, const SearchInfo& info, const PVLine& pv) {
+    const int64_t nodes = info.nodes;
+    const int64_t elapsed = current_timestamp() - info.startTime;
+    const int64_t nps = count_nps(nodes, elapsed);
+    const int64_t time = current_timestamp() - info.startTime;
+    OutputLine line;
+    line << "info depth " << depth << " score cp " << score << " nodes " << nodes << " nps " << nps << " time "
+         << time << " pv ";
+    for (int i = 0; i < pv.count; ++i) line << pv.moves[i] << " ";
+    line.send();
+}
+
 }  // namespace
 
 int64_t count_nps(int64_t nodes, int64_t elapsed) { return elapsed == 0 ? 0 : nodes * 1000 / elapsed; }
@@ -50,7 +77,9 @@ int alphaBeta(int alpha, int beta, int depth, Board& board, SearchInfo& info, PV
 
     checkPoint(info);
 
-    if (board.movesSinceCapture > 0 && isRepetition(board)) {
+    // The root is searched even when it repeats an earlier position: the
+    // engine must still choose a move there.
+    if (board.ply > 0 && board.movesSinceCapture > 0 && isRepetition(board)) {
         pv.count = 0;
         return 0;
     }
@@ -116,24 +145,22 @@ int qSearch(int alpha, int beta, Board& board, SearchInfo& info) {
 }
 
 void search(Board& board, SearchInfo& info, PVLine& pv) {
+    // Without a completed iteration there is still a move to play whenever
+    // one is legal: the best that the first iteration searched to the end,
+    // else the first it tried.
+    const Move fallback = firstLegalMove(board);
     Move best{};
+    bool completed = false;
+    pv.count = 0;
     for (int depth = 1; depth <= info.depth; ++depth) {
         const int score = alphaBeta(-INFINITE_SCORE, INFINITE_SCORE, depth, board, info, pv);
         if (info.stopped == 1) break;
+        completed = true;
         best = pv.count > 0 ? pv.moves[0] : Move{};
-
-        const int64_t nodes = info.nodes;
-        const int64_t elapsed = current_timestamp() - info.startTime;
-        const int64_t nps = count_nps(nodes, elapsed);
-        const int64_t time = current_timestamp() - info.startTime;
-        std::printf("info depth %d score cp %d nodes %" PRId64 " nps %" PRId64 " time %" PRId64 " ", depth, score,
-                    nodes, nps, time);
-        printPV(pv);
-        std::printf("\n");
+        reportIteration(depth, score, info, pv);
     }
-    std::fputs("bestmove ", stdout);
-    printMove(best);
-    std::fputs("\n", stdout);
+    if (!completed) best = pv.count > 0 ? pv.moves[0] : fallback;
+    (OutputLine() << "bestmove " << best).send();
 }
 
 }  // namespace quill

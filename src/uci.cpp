@@ -1,82 +1,16 @@
 #include "uci.h"
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cstdio>
+#include <string>
 
 #include "board.h"
 #include "makemove.h"
 #include "move.h"
-#include "platform.h"
 #include "search.h"
 
 namespace quill {
-
-// ---- input sources --------------------------------------------------------
-
-bool StdInput::readLine(std::string& line) {
-    line.clear();
-    // One byte per read: whatever follows this line stays unread for the poll.
-    for (;;) {
-        char c = 0;
-        const int n = platform::readStdin(&c, 1);
-        if (n == 1) {
-            if (c == '\n') return true;
-            line.push_back(c);
-            continue;
-        }
-        if (n < 0 && platform::readWasInterrupted()) continue;
-        // End of input, or an error that would only repeat: a last line
-        // without its newline still counts.
-        return !line.empty();
-    }
-}
-
-int StdInput::waiting() { return inputWaiting(); }
-
-int StdInput::take(char* buffer, int max) {
-    // A failed read is retried a few times; the search has stopped either way.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const int n = platform::readStdin(buffer, max);
-        if (n >= 0) return n;
-    }
-    return 0;
-}
-
-bool MemoryInput::readLine(std::string& line) {
-    if (pos_ >= text_.size()) return false;
-    const size_t end = std::min(text_.find('\n', pos_), text_.size());
-    line.assign(text_, pos_, end - pos_);
-    pos_ = end + 1;
-    return true;
-}
-
-int MemoryInput::waiting() {
-    const size_t left = pos_ < text_.size() ? text_.size() - pos_ : 0;
-    return static_cast<int>(std::min<size_t>(left, INT_MAX));
-}
-
-int MemoryInput::take(char* buffer, int max) {
-    const int n = std::min(waiting(), max);
-    std::copy_n(text_.data() + pos_, n, buffer);
-    pos_ += static_cast<size_t>(n);
-    return n;
-}
-
-// ---- clock and poll -------------------------------------------------------
-
-int64_t current_timestamp() { return platform::monotonicMillis(); }
-
-int inputWaiting() { return platform::stdinWaiting(); }
-
-void readInput(SearchInfo& info) {
-    if (info.input == nullptr || info.input->waiting() == 0) return;
-    info.stopped = 1;
-    // Whatever was waiting is consumed unread: any input ends the search.
-    std::array<char, 256> buffer{};
-    info.input->take(buffer.data(), static_cast<int>(buffer.size()));
-}
 
 // ---- position -------------------------------------------------------------
 
@@ -143,41 +77,47 @@ int32_t goParameter(std::string_view line, std::string_view keyword, int32_t abs
 
 }  // namespace
 
-void go(Board& board, SearchInfo& info, std::string_view line, int depthCap) {
-    info.stopped = 0;
-    info.nodes = 0;
-    info.timeSet = 0;
-    PVLine pv;
-    pv.count = 0;
-
-    const bool white = board.side == WHITE;
+SearchLimits goLimits(std::string_view line, int side, int64_t now, int depthCap) {
+    const bool white = side == WHITE;
     int32_t time = goParameter(line, white ? "wtime" : "btime", -1);
     const int32_t increment = goParameter(line, white ? "winc" : "binc", 0);
     int32_t movesToGo = goParameter(line, "movestogo", 40);
     const int32_t moveTime = goParameter(line, "movetime", -1);
-    int32_t depth = goParameter(line, "depth", -1);
+    const int32_t depth = goParameter(line, "depth", -1);
 
     const bool onClock = moveTime == -1;
     if (!onClock) time = moveTime;
     // "movestogo 0" would divide by zero; it means nothing more than its absence.
     if (movesToGo == 0) movesToGo = 40;
 
-    const int64_t now = current_timestamp();
-    info.startTime = now;
+    SearchLimits limits;
+    limits.startTime = now;
     if (time != -1) {
         const int64_t share = static_cast<int64_t>(time) / (onClock ? movesToGo : 1);
-        info.stopTime = now + share + increment - 20;
+        limits.stopTime = now + share + increment - 20;
         // The increment only arrives after the move: never plan past the clock.
-        if (onClock) info.stopTime = std::min(info.stopTime, now + time - 20);
-        info.timeSet = 1;
+        if (onClock) limits.stopTime = std::min(limits.stopTime, now + time - 20);
+        limits.timeSet = 1;
     }
-    if (depth == -1) depth = MAX_DEPTH;
-    info.depth = std::min({depth, depthCap, MAX_DEPTH});
+    limits.depth = std::min({depth == -1 ? MAX_DEPTH : depth, depthCap, MAX_DEPTH});
+    return limits;
+}
+
+void go(Board& board, SearchInfo& info, std::string_view line, int depthCap) {
+    info.stopped = 0;
+    info.nodes = 0;
+    const SearchLimits limits = goLimits(line, board.side, current_timestamp(), depthCap);
+    info.startTime = limits.startTime;
+    info.timeSet = limits.timeSet;
+    if (limits.timeSet == 1) info.stopTime = limits.stopTime;
+    info.depth = limits.depth;
 
     if (!hasOneKingEach(board)) {
-        std::fputs("bestmove 0000\n", stdout);
+        writeLine("bestmove 0000");
         return;
     }
+    PVLine pv;
+    pv.count = 0;
     search(board, info, pv);
 }
 
@@ -186,10 +126,10 @@ void go(Board& board, SearchInfo& info, std::string_view line, int depthCap) {
 namespace {
 
 void identify() {
-    std::printf("id name %s\n", ENGINE_NAME);
-    std::printf("id version %s\n", ENGINE_VERSION);
-    std::printf("id author %s\n", ENGINE_AUTHOR);
-    std::printf("uciok\n");
+    (OutputLine() << "id name " << ENGINE_NAME).send();
+    (OutputLine() << "id version " << ENGINE_VERSION).send();
+    (OutputLine() << "id author " << ENGINE_AUTHOR).send();
+    writeLine("uciok");
 }
 
 }  // namespace
@@ -208,7 +148,7 @@ void uci_loop(Board& board, SearchInfo& info, InputSource& input, int depthCap) 
         // Order matters: "ucinewgame" must be tested before "uci".
         const std::string_view cmd = line;
         if (cmd.starts_with("isready")) {
-            std::printf("readyok\n");
+            writeLine("readyok");
         } else if (cmd.starts_with("position")) {
             position(cmd, board);
         } else if (cmd.starts_with("ucinewgame")) {

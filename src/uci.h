@@ -1,47 +1,13 @@
-// The UCI front end: command loop, position and go commands, clock and input poll.
+// The UCI front end: command loop, position and go commands.
 #pragma once
 
-#include <string>
+#include <cstdint>
 #include <string_view>
 
+#include "io.h"
 #include "types.h"
 
 namespace quill {
-
-// Where commands come from. The loop reads whole lines from it; during a
-// search the poll asks it, without waiting, whether more input has arrived.
-class InputSource {
-public:
-    virtual ~InputSource() = default;
-    // Next line without its newline; false at end of input.
-    virtual bool readLine(std::string& line) = 0;
-    // 0 when nothing is waiting, else a positive count.
-    virtual int waiting() = 0;
-    // Takes at most max waiting bytes; returns how many were taken.
-    virtual int take(char* buffer, int max) = 0;
-};
-
-// Standard input, read without a library buffer: bytes the loop has not read
-// stay with the operating system, where the poll sees them.
-class StdInput final : public InputSource {
-public:
-    bool readLine(std::string& line) override;
-    int waiting() override;
-    int take(char* buffer, int max) override;
-};
-
-// Input held in memory: everything not yet read counts as waiting.
-class MemoryInput final : public InputSource {
-public:
-    explicit MemoryInput(std::string text) : text_(std::move(text)) {}
-    bool readLine(std::string& line) override;
-    int waiting() override;
-    int take(char* buffer, int max) override;
-
-private:
-    std::string text_;
-    size_t pos_ = 0;
-};
 
 inline constexpr const char* ENGINE_NAME = "Quill";
 inline constexpr const char* ENGINE_VERSION = "0.1 RX";
@@ -52,10 +18,17 @@ inline constexpr const char* ENGINE_AUTHOR = "Quillwright";
 void uci_loop(Board& board, SearchInfo& info, InputSource& input, int depthCap = MAX_DEPTH);
 
 void position(std::string_view line, Board& board);
-void go(Board& board, SearchInfo& info, std::string_view line, int depthCap = MAX_DEPTH);
 
-int64_t current_timestamp();
-int inputWaiting();
-void readInput(SearchInfo& info);
+// What a go command asks for, worked out from its text, the side to move and
+// the clock reading at its start.
+struct SearchLimits {
+    int64_t startTime = 0;
+    int64_t stopTime = 0;  // meaningful only when timeSet is 1
+    int32_t timeSet = 0;
+    int32_t depth = 0;  // below 1: no iteration is run
+};
+SearchLimits goLimits(std::string_view line, int side, int64_t now, int depthCap = MAX_DEPTH);
+
+void go(Board& board, SearchInfo& info, std::string_view line, int depthCap = MAX_DEPTH);
 
 }  // namespace quill

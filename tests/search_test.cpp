@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -86,20 +87,29 @@ TEST(AlphaBeta, SeesMateInOneFromDepthTwo) {
     }
 }
 
-TEST(AlphaBeta, RepeatedRootIsADrawWhateverTheWindow) {
+TEST(AlphaBeta, RepeatedRootIsSearchedAndARepeatingChildIsADraw) {
     auto board = setUp(REPEATED_START);
     ASSERT_EQ(board->gamePly, 4);
     const auto before = snapshot(*board);
-    const int windows[][2] = {{-INFINITE_SCORE, INFINITE_SCORE}, {100, 200}, {-200, -100}};
-    for (const auto& w : windows) {
-        SearchInfo info = freshInfo();
-        PVLine pv;
-        pv.count = 2;
-        EXPECT_EQ(alphaBeta(w[0], w[1], 3, *board, info, pv), 0) << "window " << w[0] << ", " << w[1];
-        EXPECT_EQ(pv.count, 0);
-        EXPECT_EQ(info.nodes, 0) << "a repetition is not a node";
-    }
+    SearchInfo info = freshInfo();
+    PVLine pv;
+    pv.count = 0;
+    const int score = alphaBeta(-INFINITE_SCORE, INFINITE_SCORE, 1, *board, info, pv);
+    // g1f3 brings back the position after the first move: a draw, not a node.
+    EXPECT_EQ(info.nodes, 1 + 2 * 19);
+    ASSERT_EQ(pv.count, 1);
+    EXPECT_NE(moveText(pv.moves[0]), "g1f3");
     EXPECT_EQ(snapshot(*board), before);
+
+    // Without that history g1f3 is the best move and scores more.
+    auto fresh = loadBoard(START_FEN);
+    SearchInfo freshSearch = freshInfo();
+    PVLine freshPv;
+    freshPv.count = 0;
+    EXPECT_GT(alphaBeta(-INFINITE_SCORE, INFINITE_SCORE, 1, *fresh, freshSearch, freshPv), score);
+    EXPECT_EQ(freshSearch.nodes, 1 + 2 * 20);
+    ASSERT_EQ(freshPv.count, 1);
+    EXPECT_EQ(moveText(freshPv.moves[0]), "g1f3");
 }
 
 TEST(AlphaBeta, DepthOneCountsTheRootAndTwoPerLegalNonRepeatingMove) {
@@ -293,13 +303,84 @@ TEST(Search, DepthOneWritesOneInfoLineThenItsMove) {
     EXPECT_EQ(line.score, alphaBeta(-INFINITE_SCORE, INFINITE_SCORE, 1, *fresh, info, pv));
 }
 
-TEST(Search, WithoutACompletedIterationAnswersTheNullMove) {
-    auto board = loadBoard(START_FEN);
-    EXPECT_EQ(runSearch(*board, 0).text, "bestmove 0000\n");
-    // Input already waiting stops the first iteration at its first node.
-    MemoryInput input("stop\n");
-    EXPECT_EQ(runSearch(*board, 5, &input).text, "bestmove 0000\n");
-    EXPECT_EQ(snapshot(*board), snapshot(*loadBoard(START_FEN)));
+// Polls find nothing waiting until the given one; from then on input waits.
+class InputFromPoll final : public InputSource {
+public:
+    explicit InputFromPoll(int firstWaiting) : firstWaiting_(firstWaiting) {}
+    int waiting() override { return ++polls_ >= firstWaiting_ ? 1 : 0; }
+
+protected:
+    size_t fill(char*, size_t) override { return 0; }
+    int pending() override { return 0; }
+
+private:
+    int firstWaiting_;
+    int polls_ = 0;
+};
+
+TEST(Search, WithoutACompletedIterationStillAnswersALegalMove) {
+    const struct {
+        const char* fen;
+        int depth;
+        int stopAtPoll;  // 0: never
+        const char* bestmove;
+    } cases[] = {
+        // The first move in the search's order: pawn moves score above knight moves.
+        {START_FEN, 0, 0, "a2a3"},
+        {START_FEN, -5, 0, "a2a3"},
+        // Input already waiting stops the first iteration at its first node.
+        {START_FEN, 5, 1, "a2a3"},
+        // In check: of seven pseudo-legal moves only Ke2 is legal.
+        {"4k3/8/8/8/8/8/3P1P2/r3K3 w - - 0 1", 0, 0, "e1e2"},
+        {"4k3/8/8/8/8/8/3P1P2/r3K3 w - - 0 1", 3, 1, "e1e2"},
+        // No legal move: nothing to answer with.
+        {WHITE_MATED, 0, 0, "0000"},
+        {STALEMATE, 4, 1, "0000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " depth " + std::to_string(c.depth));
+        auto board = loadBoard(c.fen);
+        const auto before = snapshot(*board);
+        InputFromPoll input(c.stopAtPoll > 0 ? c.stopAtPoll : 1 << 30);
+        EXPECT_EQ(runSearch(*board, c.depth, &input).text, std::string("bestmove ") + c.bestmove + "\n");
+        EXPECT_EQ(snapshot(*board), before);
+    }
+}
+
+TEST(Search, StoppedFirstIterationAnswersItsBestFinishedRootMove) {
+    // In check with several answers; the first iteration takes some 80,000
+    // nodes, so a stop can land after any number of root moves.
+    constexpr const char* fen = "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1";
+    const SearchOutput full = runSearch(*loadBoard(fen), 1);
+    ASSERT_EQ(full.infos.size(), 1u);
+    std::vector<std::string> legal;
+    for (const Move& m : test::legalMoves(*loadBoard(fen))) legal.push_back(moveText(m));
+    // Both block the check with a pawn; the double step is generated first.
+    ASSERT_EQ(legal.front(), "d2d4");
+
+    // The poll comes at every 1024th node, from the first: stop at a spread
+    // of them up to the last one before the iteration ends.
+    const int polls = static_cast<int>((full.infos[0].nodes - 1) / 1024) + 1;
+    ASSERT_GT(polls, 20) << "the iteration is too short to stop in its course";
+    std::vector<int> stops;
+    for (int poll = 1; poll < polls - 1; poll = poll * 3 / 2 + 1) stops.push_back(poll);
+    stops.push_back(polls - 1);
+    std::vector<std::string> answers;
+    for (const int poll : stops) {
+        // Take-backs reorder piece lists, and with them the search: start afresh.
+        auto board = loadBoard(fen);
+        InputFromPoll input(poll);
+        const SearchOutput out = runSearch(*board, 1, &input);
+        EXPECT_TRUE(out.infos.empty()) << "stopped at poll " << poll << ", yet the iteration was reported";
+        EXPECT_NE(std::find(legal.begin(), legal.end(), out.bestmove), legal.end()) << out.bestmove;
+        answers.push_back(out.bestmove);
+    }
+    // A stop before any root move is finished answers the first move tried;
+    // a later one the best finished so far, which by the last stop is the
+    // move of the whole iteration.
+    EXPECT_EQ(answers.front(), legal.front());
+    EXPECT_NE(std::count(answers.begin(), answers.end(), answers.front()), std::ssize(answers));
+    EXPECT_EQ(answers.back(), full.bestmove);
 }
 
 // Every iteration reported in order, nodes counted from the start of the
@@ -315,7 +396,7 @@ TEST(Search, ReportsEveryIterationAndRestoresTheBoard) {
     } cases[] = {
         {fenCommand(WHITE_MATED), 3, {-MATE_SCORE, -MATE_SCORE, -MATE_SCORE}, {1, 2, 3}, "0000"},
         {fenCommand(STALEMATE), 3, {0, 0, 0}, {1, 2, 3}, "0000"},
-        {REPEATED_START, 3, {0, 0, 0}, {0, 0, 0}, "0000"},
+        {REPEATED_START, 3, {ANY, ANY, ANY}, {}, nullptr},
         {fenCommand("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"), 3, {ANY, MATE_SCORE - 1, MATE_SCORE - 1}, {}, "d1d8"},
         {fenCommand("8/1P6/8/8/8/8/k7/4K3 w - - 0 1"), 2, {ANY, ANY}, {}, "b7b8q"},
         {"position startpos", 4, {ANY, ANY, ANY, ANY}, {}, nullptr},

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -171,6 +174,31 @@ inline SearchResult readSearch(EngineProcess& engine, Millis timeout) {
         }
     }
     return result;
+}
+
+// ---- the engine's memory ---------------------------------------------------
+
+// A figure of /proc/PID/status in KiB ("VmRSS" resident now, "VmHWM" its
+// peak); nothing when it cannot be read.
+inline std::optional<long> memoryKiB(pid_t pid, std::string_view field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+            return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+    }
+    return std::nullopt;
+}
+
+// Whether the child is the engine binary itself: under a wrapper (an
+// emulator, a script) the child's memory is not the engine's.
+inline bool childIsTheEngine(pid_t pid) {
+    const auto argv = engineCommand();
+    if (argv.size() != 1) return false;
+    std::error_code error;
+    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    if (error) return false;
+    const auto binary = std::filesystem::canonical(argv[0], error);
+    return !error && exe == binary;
 }
 
 // The end of what was said both ways, for a failing test's log.

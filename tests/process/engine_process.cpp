@@ -73,7 +73,7 @@ std::vector<std::string> engineCommand() {
     return argv;
 }
 
-EngineProcess::EngineProcess(std::vector<std::string> argv) {
+EngineProcess::EngineProcess(std::vector<std::string> argv, InputMode mode) {
     // A write to an engine that has died must fail, not kill the test.
     std::signal(SIGPIPE, SIG_IGN);
     if (argv.empty()) {
@@ -88,6 +88,9 @@ EngineProcess::EngineProcess(std::vector<std::string> argv) {
         closeFd(input[1]);
         return;
     }
+
+    // The flag belongs to the pipe's read end, which the child shares.
+    if (mode == InputMode::NonBlocking) ::fcntl(input[0], F_SETFL, ::fcntl(input[0], F_GETFL) | O_NONBLOCK);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -24,9 +24,13 @@ Millis scaled(Millis base);
 // wrapper, "wine /path/quill.exe"), else the binary this build produced.
 std::vector<std::string> engineCommand();
 
+// How the engine's standard input is opened: a GUI may hand it a pipe in
+// non-blocking mode.
+enum class InputMode { Blocking, NonBlocking };
+
 class EngineProcess {
 public:
-    explicit EngineProcess(std::vector<std::string> argv = engineCommand());
+    explicit EngineProcess(std::vector<std::string> argv = engineCommand(), InputMode mode = InputMode::Blocking);
     ~EngineProcess();  // kills the child if it is still running
     EngineProcess(const EngineProcess&) = delete;
     EngineProcess& operator=(const EngineProcess&) = delete;

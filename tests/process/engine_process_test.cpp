@@ -181,9 +181,11 @@ const SearchCase searchCases[] = {
     {"Stalemate", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "", "go depth 3", 3, 0, 1, "0000", 1},
     // Seen only from depth 2: at depth 1 the mated side is never asked to move.
     {"MateInOne", "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "", "go depth 3", 3, 99998, 2, "a1a8", -1},
-    {"RepetitionAtRoot", "", "g1f3 g8f6 f3g1 f6g8", "go depth 2", 2, 0, 1, "0000", 0},
+    // A root that repeats is still searched; only g1f3, which repeats again, is a draw.
+    {"RepetitionAtRoot", "", "g1f3 g8f6 f3g1 f6g8", "go depth 2", 2, std::nullopt, 1, "", -1},
     // Longer without a capture than the undo stack holds: the recent past still repeats.
-    {"RepetitionAfterLongShuffle", "", repeated("g1f3 g8f6 f3g1 f6g8", 300), "go depth 2", 2, 0, 1, "0000", 0},
+    {"RepetitionAfterLongShuffle", "", repeated("g1f3 g8f6 f3g1 f6g8", 300), "go depth 2", 2, std::nullopt, 1, "",
+     -1},
     {"WhitePromotes", "8/P7/8/8/8/8/8/k6K w - - 0 1", "", "go depth 4", 4, std::nullopt, 1, "a7a8q", -1},
     {"BlackPromotes", "K7/8/8/8/8/8/p7/7k b - - 0 1", "", "go depth 4", 4, std::nullopt, 1, "a2a1q", -1},
 };
@@ -293,23 +295,126 @@ TEST_F(EngineTest, StopEndsAnEndlessSearchPromptly) {
     expectReady();
 }
 
-TEST_F(EngineTest, IsreadyDuringASearchStopsItAndIsConsumed) {
+// ---- input during a search: it stops the search and is then carried out ----
+
+TEST_F(EngineTest, IsreadyDuringASearchIsAnsweredAfterTheBestMove) {
     startEndlessSearch();
     engine.send("isready");
     expectStoppedSearchAnswer();
-    // Were the isready still pending, its readyok would come before these.
-    engine.send("uci");
-    EXPECT_EQ(next(), "id name Quill");
-    for (int i = 0; i < 3; ++i) next();
+    EXPECT_EQ(next(), "readyok");
     expectReady();
 }
 
-TEST_F(EngineTest, QuitDuringASearchOnlyStopsIt) {
+TEST_F(EngineTest, QuitDuringASearchEndsTheEngineAfterTheBestMove) {
     startEndlessSearch();
     engine.send("quit");
     expectStoppedSearchAnswer();
+    EXPECT_EQ(engine.waitExit(scaled(2s)), std::optional<int>(0));
+    exitChecked = true;
+}
+
+// GUIs write several commands at once: a stop with the next position and go
+// (xboard's adapter, ChessX), or a stop and two quits (Scid).
+TEST_F(EngineTest, StopPositionAndGoInOneWriteAreAllCarriedOut) {
+    startEndlessSearch();
+    // Analysis follows the game: each write stops the search of the last
+    // position and starts one of the next.
+    engine.sendRaw("stop\nposition startpos moves e2e4\ngo infinite\n");
+    expectStoppedSearchAnswer();
+    ASSERT_TRUE(parseInfo(next()).has_value()) << "no search of the new position";
+    engine.sendRaw("stop\nposition startpos moves e2e4 e7e5\ngo depth 2\n");
+    Game afterE4;
+    ASSERT_TRUE(afterE4.play("e2e4"));
+    const auto stopped = readSearch(scaled(2s));
+    ASSERT_TRUE(stopped.bestmove.has_value());
+    EXPECT_TRUE(afterE4.isLegal(*stopped.bestmove)) << *stopped.bestmove;
+
+    const auto result = readSearch(scaled(5s));
+    ASSERT_TRUE(result.bestmove.has_value());
+    EXPECT_EQ(result.infos.size(), 2u);
+    Game afterE5;
+    ASSERT_TRUE(afterE5.play("e2e4") && afterE5.play("e7e5"));
+    EXPECT_TRUE(afterE5.isLegal(*result.bestmove)) << *result.bestmove;
+
+    // Closing the engine during a search.
+    engine.send("go infinite");
+    ASSERT_TRUE(parseInfo(next()).has_value());
+    engine.sendRaw("stop\nquit\nquit\n");
+    const auto last = readSearch(scaled(2s));
+    ASSERT_TRUE(last.bestmove.has_value());
+    EXPECT_TRUE(afterE5.isLegal(*last.bestmove)) << *last.bestmove;
+    EXPECT_EQ(engine.waitExit(scaled(2s)), std::optional<int>(0));
+    exitChecked = true;
+}
+
+TEST_F(EngineTest, GarbageDuringASearchLosesNoLaterCommand) {
+    std::mt19937 random(7);
+    std::string garbage;
+    while (garbage.size() < 300) garbage.push_back(static_cast<char>(random() % 256));
+    startEndlessSearch();
+    engine.sendRaw(garbage + "\nisready\n");
+    expectStoppedSearchAnswer();
+    // Garbage lines have no reply; whatever bytes they held, the isready has one.
+    std::string reply = next();
+    while (reply == "Invalid FEN string!") reply = next();
+    EXPECT_EQ(reply, "readyok");
     expectReady();
-    EXPECT_TRUE(engine.running());
+}
+
+TEST_F(EngineTest, NonBlockingStandardInputIsWaitedOn) {
+    if (engineCommand().size() != 1) GTEST_SKIP() << "the wrapper, not the engine, reads the test's pipe";
+    EngineProcess nonBlocking(engineCommand(), InputMode::NonBlocking);
+    ASSERT_EQ(nonBlocking.startError(), "");
+    // Long enough for the engine to find its input empty at least once.
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(nonBlocking.running()) << "the engine took an empty non-blocking input for its end";
+    nonBlocking.send("isready");
+    EXPECT_EQ(nonBlocking.readLine(scaled(3s)).value_or("(nothing)"), "readyok");
+    nonBlocking.send("position startpos moves e2e4");
+    nonBlocking.send("go depth 3");
+    const auto result = quill::test::readSearch(nonBlocking, scaled(5s));
+    ASSERT_TRUE(result.bestmove.has_value());
+    EXPECT_EQ(result.infos.size(), 3u);
+    nonBlocking.send("quit");
+    EXPECT_EQ(nonBlocking.waitExit(scaled(2s)), std::optional<int>(0));
+    if (HasFailure()) printTranscriptTail(nonBlocking, 4000);
+}
+
+// A line of up to a mebibyte is a command like any other: here a game of
+// some 200,000 plies. Longer lines are skipped to their newline, quickly
+// and without being kept.
+TEST_F(EngineTest, LongLinesAreCarriedOutUpToAMebibyteAndDroppedBeyond) {
+    std::string game = "position startpos moves";
+    while (game.size() < (1u << 20) - 40) game += " g1f3 g8f6 f3g1 f6g8";
+    game += " e2e4";
+    engine.send(game);
+    const auto result = search("go depth 1", scaled(30s));
+    ASSERT_TRUE(result.bestmove.has_value());
+    Game afterE4;
+    ASSERT_TRUE(afterE4.play("e2e4"));
+    EXPECT_TRUE(afterE4.isLegal(*result.bestmove)) << *result.bestmove << ": the line was not carried out";
+
+    engine.send("position startpos");
+    expectReady();
+    const bool measured = childIsTheEngine(engine.pid());
+    const auto peakBefore = memoryKiB(engine.pid(), "VmHWM");
+    const std::string huge = "position startpos moves e2e4 " + std::string(8u << 20, 'x');
+    const auto start = Clock::now();
+    ASSERT_TRUE(engine.sendRaw(huge + "\n"));
+    expectReady();
+    const auto took = std::chrono::duration_cast<Millis>(Clock::now() - start);
+    EXPECT_LE(took.count(), scaled(1000ms).count()) << "an 8 MiB line took " << took.count() << " ms";
+    const auto peakAfter = memoryKiB(engine.pid(), "VmHWM");
+    std::cout << "8 MiB line passed in " << took.count() << " ms; peak resident memory "
+              << peakBefore.value_or(-1) << " KiB before, " << peakAfter.value_or(-1) << " KiB after\n";
+    if (measured) {
+        ASSERT_TRUE(peakBefore && peakAfter);
+        // Kept whole, the line alone would take 8 MiB.
+        EXPECT_LE(*peakAfter - *peakBefore, 6 * 1024) << "the dropped line was held in memory";
+    }
+    const auto afterHuge = search("go depth 1");
+    ASSERT_TRUE(afterHuge.bestmove.has_value());
+    EXPECT_TRUE(Game().isLegal(*afterHuge.bestmove)) << *afterHuge.bestmove << ": the dropped line was carried out";
 }
 
 TEST_F(EngineTest, EndOfInputDuringASearchAnswersThenExits) {
@@ -339,44 +444,90 @@ TEST_F(EngineTest, DepthAboveTheCapStillSearchesUntilStopped) {
     expectReady();
 }
 
-// ---- deadlines -------------------------------------------------------------
+// ---- a legal move whatever the limits ---------------------------------------
 
-struct DeadlineCase {
+constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+struct AnswerCase {
     const char* name;
-    std::string moves;  // from the start position
+    std::string fen;    // empty: the start position
+    std::string moves;  // the position command's moves list
     std::string go;
-    int deadline;  // milliseconds after go
+    int budget;  // milliseconds the search may plan for; -1 when it has no deadline
 };
 
-void PrintTo(const DeadlineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
-const DeadlineCase deadlineCases[] = {
-    {"ClockShareAndIncrement", "", "go wtime 60000 btime 60000 winc 1000 binc 1000", 60000 / 40 + 1000 - 20},
-    {"BlackUsesItsOwnClock", "e2e4", "go wtime 1 btime 8000 movestogo 10", 8000 / 10 - 20},
-    {"MoveTime", "", "go movetime 300", 300 - 20},
-    // The increment arrives after the move: it must not be spent beforehand.
-    {"ClockBelowIncrement", "", "go wtime 50 winc 1000", 50 - 20},
-    {"MovesToGoZero", "", "go wtime 1000 movestogo 0", 1000 / 40 - 20},
+const std::string REPEATED = "g1f3 g8f6 f3g1 f6g8";
+
+const AnswerCase answerCases[] = {
+    // A root that occurred before is searched like any other.
+    {"RepeatedRootDepth1", "", REPEATED, "go depth 1", -1},
+    {"RepeatedRootDepth3", "", REPEATED, "go depth 3", -1},
+    {"RepeatedRootBlack", "", REPEATED + " g1f3", "go depth 2", -1},
+    {"RepeatedRootOnTheClock", "", REPEATED, "go wtime 60000 btime 60000", 60000 / 40 - 20},
+    // Deadlines before the first iteration can finish, or before the start.
+    {"KiwipeteMovetime1", KIWIPETE, "", "go movetime 1", 0},
+    {"KiwipeteMovetime2", KIWIPETE, "", "go movetime 2", 0},
+    {"KiwipeteMovetime5", KIWIPETE, "", "go movetime 5", 0},
+    {"KiwipeteMovetime10", KIWIPETE, "", "go movetime 10", 0},
+    {"KiwipeteMovetime20", KIWIPETE, "", "go movetime 20", 0},
+    {"KiwipeteMovetime40", KIWIPETE, "", "go movetime 40", 40 - 20},
+    {"KiwipeteShortClock", KIWIPETE, "", "go wtime 1600 btime 1600", 1600 / 40 - 20},
+    {"ClockBelowIncrement", "", "", "go wtime 15 winc 2000 btime 15 binc 2000", 0},
+    {"LessThanASecondLeft", "", "", "go wtime 790 btime 740", 0},
+    {"BlackUsesItsOwnClock", "", "e2e4", "go wtime 1 btime 8000 movestogo 10", 8000 / 10 - 20},
+    {"MovesToGoZero", "", "", "go wtime 1000 movestogo 0", 1000 / 40 - 20},
+    // No iteration at all.
+    {"DepthZero", "", "", "go depth 0", 0},
+    {"DepthNegative", KIWIPETE, "", "go depth -5", 0},
 };
 
-class Deadline : public EngineTest, public ::testing::WithParamInterface<DeadlineCase> {};
+class LegalAnswer : public EngineTest, public ::testing::WithParamInterface<AnswerCase> {};
 
-TEST_P(Deadline, AnswersWithALegalMoveWhenTimeIsUp) {
-    const DeadlineCase& c = GetParam();
-    engine.send(positionCommand("", c.moves));
+TEST_P(LegalAnswer, WithinItsTime) {
+    const AnswerCase& c = GetParam();
+    engine.send(positionCommand(c.fen, c.moves));
     expectReady();
     const auto result = search(c.go);
     ASSERT_TRUE(result.bestmove.has_value());
-    Game game;
+    EXPECT_TRUE(result.unexpected.empty());
+    Game game(c.fen.empty() ? START_FEN : c.fen);
     for (const auto& move : words(c.moves)) ASSERT_TRUE(game.play(move));
     EXPECT_TRUE(game.isLegal(*result.bestmove)) << *result.bestmove;
-    // No iteration to depth 64 ends early, so the search runs to its deadline.
-    EXPECT_GE(result.elapsed.count(), c.deadline - 10);
-    EXPECT_LE(result.elapsed.count(), c.deadline + scaled(300ms).count());
+    if (!result.infos.empty()) {
+        EXPECT_FALSE(result.infos.back().pv.empty());
+        if (!result.infos.back().pv.empty()) {
+            EXPECT_EQ(*result.bestmove, result.infos.back().pv.front());
+        }
+    }
+    // A check point comes every 1024 nodes, a fraction of a millisecond apart.
+    if (c.budget >= 0) {
+        EXPECT_LE(result.elapsed.count(), c.budget + scaled(150ms).count());
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, Deadline, ::testing::ValuesIn(deadlineCases),
+INSTANTIATE_TEST_SUITE_P(Limits, LegalAnswer, ::testing::ValuesIn(answerCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// As a script piped into the engine does it: the end of input is already
+// there when the search starts, so the search stops at once.
+TEST_F(EngineTest, EndOfInputRightAfterGoStillAnswersALegalMove) {
+    for (const char* go : {"go depth 5", "go wtime 60000 btime 60000", "go"}) {
+        SCOPED_TRACE(go);
+        EngineProcess piped;
+        ASSERT_EQ(piped.startError(), "");
+        ASSERT_TRUE(piped.sendRaw("position startpos moves e2e4\n" + std::string(go) + "\n"));
+        piped.closeInput();
+        const auto result = quill::test::readSearch(piped, scaled(3s));
+        ASSERT_TRUE(result.bestmove.has_value());
+        Game game;
+        ASSERT_TRUE(game.play("e2e4"));
+        EXPECT_TRUE(game.isLegal(*result.bestmove)) << *result.bestmove;
+        EXPECT_EQ(piped.waitExit(scaled(2s)), std::optional<int>(0));
+        if (HasFailure()) printTranscriptTail(piped, 2000);
+    }
+}
 
 TEST_F(EngineTest, PositionWithoutOneKingEachAnswersNullMoveAtOnce) {
     for (const char* fen : {"8/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/8 b - - 0 1",

@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -53,9 +51,8 @@ bool hasLegalMove(Board& board) {
 }
 
 // A legal game in which no position occurs twice and the side to move always
-// has a move, so every position of it has a move to answer with (a root that
-// repeats an earlier position scores a draw and answers the null move).
-// Random moves, quiet ones preferred, so the game runs long.
+// has a move, so the game runs its full length and every position of it has
+// a move to answer with. Random moves, quiet ones preferred.
 std::vector<std::string> longGame(size_t plies) {
     for (uint32_t seed = 1; seed <= 50; ++seed) {
         std::mt19937 random(seed);
@@ -94,32 +91,28 @@ std::vector<std::string> longGame(size_t plies) {
     return {};
 }
 
-// Resident memory in KiB; nothing when it cannot be read.
-std::optional<long> residentKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmRSS:")) return std::strtol(line.c_str() + 6, nullptr, 10);
-    }
-    return std::nullopt;
-}
-
-// Whether the child is the engine binary itself: under a wrapper (an
-// emulator, a script) the child's memory is not the engine's.
-bool childIsTheEngine(pid_t pid) {
-    const auto argv = engineCommand();
-    if (argv.size() != 1) return false;
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-    if (error) return false;
-    const auto binary = std::filesystem::canonical(argv[0], error);
-    return !error && exe == binary;
-}
-
 // Lines a GUI or a user may send while the engine searches. Whatever they
-// say, they stop the search and are consumed: none is carried out.
-const std::vector<std::string> linesDuringSearch = {
-    "stop", "stop", "isready", "isready", "quit", "uci", "", "go depth 1", "position startpos",
-    "ucinewgame", "stopp", "  stop", "xyzzy plugh",
+// say, they stop the search; then each is carried out.
+enum class Reply { None, Ready, Identification, Search, StartPosition };
+
+struct LineDuringSearch {
+    std::string text;
+    Reply reply;
+};
+
+const std::vector<LineDuringSearch> linesDuringSearch = {
+    {"stop", Reply::None},
+    {"stop", Reply::None},
+    {"isready", Reply::Ready},
+    {"isready", Reply::Ready},
+    {"uci", Reply::Identification},
+    {"", Reply::None},
+    {"go depth 1", Reply::Search},
+    {"position startpos", Reply::StartPosition},
+    {"ucinewgame", Reply::StartPosition},
+    {"stopp", Reply::None},
+    {"  stop", Reply::None},
+    {"xyzzy plugh", Reply::None},
 };
 
 class EngineSoak : public ::testing::Test {
@@ -164,15 +157,14 @@ protected:
         const std::string& best = *result.bestmove;
         if (best == "0000") {
             ++nullAnswers;
-            // Only a search stopped before its first iteration, or a position
-            // without a move, has nothing to answer.
-            EXPECT_TRUE(result.infos.empty() || !hasLegalMove(game.board()))
-                << "null move after " << result.infos.size() << " completed iterations";
+            EXPECT_FALSE(hasLegalMove(game.board())) << "null move where a move is legal";
             return;
         }
-        ASSERT_FALSE(result.infos.empty()) << "bestmove " << best << " without a completed iteration";
-        ASSERT_FALSE(result.infos.back().pv.empty()) << "bestmove " << best << " after an empty pv";
-        EXPECT_EQ(best, result.infos.back().pv.front());
+        // Without a completed iteration the answer is still a legal move.
+        if (!result.infos.empty()) {
+            ASSERT_FALSE(result.infos.back().pv.empty()) << "bestmove " << best << " after an empty pv";
+            EXPECT_EQ(best, result.infos.back().pv.front());
+        }
         EXPECT_TRUE(isMoveText(best)) << best;
         Move move{};
         ASSERT_TRUE(parseMove(game.board(), best, move)) << best << " is no move of the position sent";
@@ -210,7 +202,7 @@ TEST_F(EngineSoak, LongGameSessionAnswersLegallyInFlatMemory) {
     std::optional<long> rssAfterWarmUp;
 
     for (int round = 0; round < rounds && !HasFailure(); ++round) {
-        if (round == warmUp) rssAfterWarmUp = residentKiB(engine.pid());
+        if (round == warmUp) rssAfterWarmUp = memoryKiB(engine.pid(), "VmRSS");
 
         // The game grows through the session to its full length.
         const size_t target = static_cast<size_t>(round + 1) * moves.size() / static_cast<size_t>(rounds);
@@ -247,16 +239,26 @@ TEST_F(EngineSoak, LongGameSessionAnswersLegallyInFlatMemory) {
             // No limit: only a line that arrives ends it.
             send(pick(0, 1) == 0 ? "go" : "go infinite");
             std::this_thread::sleep_for(Millis(pick(0, 30)));
-            send(linesDuringSearch[static_cast<size_t>(pick(0, static_cast<int>(linesDuringSearch.size()) - 1))]);
+            const auto& line = linesDuringSearch[static_cast<size_t>(pick(0, static_cast<int>(linesDuringSearch.size()) - 1))];
+            send(line.text);
             checkAnswer(readSearch(engine, scaled(10s)), game, 0);
-            // The line was consumed, not carried out: no reply to it comes,
-            // and the position is still the one sent.
+            // Then the line itself is carried out.
+            Game startPosition;
+            Game& now = line.reply == Reply::StartPosition ? startPosition : game;
+            if (line.reply == Reply::Ready) {
+                EXPECT_EQ(engine.readLine(scaled(3s)).value_or("(nothing)"), "readyok");
+            } else if (line.reply == Reply::Identification) {
+                for (const char* expected : {"id name Quill", "id version 0.1 RX", "id author Quillwright", "uciok"})
+                    EXPECT_EQ(engine.readLine(scaled(3s)).value_or("(nothing)"), expected);
+            } else if (line.reply == Reply::Search) {
+                checkAnswer(readSearch(engine, scaled(10s)), now, 1);
+            }
             expectReady();
-            searchAndCheck("go depth 1", game, 1);
+            searchAndCheck("go depth 1", now, 1);
         }
     }
 
-    const auto rssAtEnd = residentKiB(engine.pid());
+    const auto rssAtEnd = memoryKiB(engine.pid(), "VmRSS");
     const auto seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::cout << "soak: " << rounds << " rounds over " << moves.size() << " plies, " << commands << " commands, "
               << searches << " searches (" << nullAnswers << " null answers), longest line " << position.size()
