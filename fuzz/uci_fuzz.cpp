@@ -10,7 +10,7 @@
 #include "board.h"
 #include "hash.h"
 #include "types.h"
-#include "io.h"
+#include "comm.h"
 #include "uci.h"
 
 using namespace quill;

@@ -6,7 +6,7 @@
 # or through sudo). Extra arguments go to quill_process_tests, e.g.
 #   scripts/windows-tests.sh --gtest_filter='EngineTest.*'
 # Environment: WINEPREFIX (default build/wine/prefix), QUILL_TIMEOUT_SCALE
-# (default 4), QUILL_SOAK_ROUNDS (default 150).
+# (default 4), QUILL_SOAK_ROUNDS (default: the full session).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -74,13 +74,10 @@ esac
 
 step "process tests under Wine"
 export QUILL_ENGINE="$wine $relay $engine"
-# Wine starts slower, and the engine reads a 100 000-byte line in seconds.
+# Wine starts processes slower, and every pipe operation is a round trip to
+# the Wine server.
 export QUILL_TIMEOUT_SCALE="${QUILL_TIMEOUT_SCALE:-4}"
-# The engine reads its input a byte at a time, and under Wine every read is a
-# round trip to the Wine server: the soak's long position lines make a full
-# session take minutes. A shorter one still runs every kind of search.
-export QUILL_SOAK_ROUNDS="${QUILL_SOAK_ROUNDS:-150}"
-echo "QUILL_ENGINE=$QUILL_ENGINE QUILL_TIMEOUT_SCALE=$QUILL_TIMEOUT_SCALE QUILL_SOAK_ROUNDS=$QUILL_SOAK_ROUNDS"
+echo "QUILL_ENGINE=$QUILL_ENGINE QUILL_TIMEOUT_SCALE=$QUILL_TIMEOUT_SCALE QUILL_SOAK_ROUNDS=${QUILL_SOAK_ROUNDS:-full}"
 # Into a file, not a pipe: a Wine process that outlives its test would hold
 # a pipe open and stall whatever reads it.
 log=build/wine/process-tests.log

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "hash.h"
-#include "io.h"
+#include "comm.h"
 #include "move.h"
 
 namespace quill {

@@ -4,7 +4,7 @@
 
 #include "attack.h"
 #include "evaluation.h"
-#include "io.h"
+#include "comm.h"
 #include "makemove.h"
 #include "movegen.h"
 #include "order.h"

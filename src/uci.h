@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "io.h"
+#include "comm.h"
 #include "types.h"
 
 namespace quill {

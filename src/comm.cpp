@@ -1,4 +1,4 @@
-#include "io.h"
+#include "comm.h"
 
 #include <algorithm>
 #include <charconv>

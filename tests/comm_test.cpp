@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "io.h"
+#include "comm.h"
 #include "test_support.h"
 
 namespace quill {
