@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "hash.h"
 #include "comm.h"
+#include "hash.h"
 #include "move.h"
 
 namespace quill {

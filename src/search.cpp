@@ -3,8 +3,8 @@
 #include <cassert>
 
 #include "attack.h"
-#include "evaluation.h"
 #include "comm.h"
+#include "evaluation.h"
 #include "makemove.h"
 #include "movegen.h"
 #include "order.h"
@@ -160,6 +160,7 @@ void search(Board& board, SearchInfo& info, PVLine& pv) {
         reportIteration(depth, score, info, pv);
     }
     if (!completed) best = pv.count > 0 ? pv.moves[0] : fallback;
+    assert(!isNullMove(best) || isNullMove(fallback));
     (OutputLine() << "bestmove " << best).send();
 }
 
