@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "board.h"
+#include "comm.h"
 #include "hash.h"
 #include "types.h"
-#include "comm.h"
 #include "uci.h"
 
 using namespace quill;
