@@ -46,7 +46,7 @@ if [ ! -f "$relay" ] || [ scripts/wine-pipe-relay.cpp -nt "$relay" ]; then
 fi
 
 step "process tests (release preset)"
-cmake --preset release
+cmake --preset release -DQUILL_WERROR="${QUILL_WERROR:-ON}"
 cmake --build --preset release --target quill_process_tests
 tests="$root/build/release/tests/process/quill_process_tests"
 
