@@ -1,5 +1,9 @@
-# Installation (`cmake --install`).
+# Installation (`cmake --install`) and packages (`cpack`): a Debian package
+# from a Linux build, a zip from the MinGW cross build.
 include(GNUInstallDirs)
+
+set(QUILL_PACKAGE_CONTACT "Quillwright <quill@quillwright.invalid>" CACHE STRING
+  "Maintainer of the packages, as \"Name <address>\"")
 
 if(WIN32)
   # What a Windows user unpacks and points a GUI at: the engine, its guide and
@@ -37,3 +41,46 @@ else()
 
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
+
+set(CPACK_PACKAGE_NAME quill)
+set(CPACK_PACKAGE_VENDOR Quillwright)
+set(CPACK_PACKAGE_CONTACT "${QUILL_PACKAGE_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "chess engine for the Universal Chess Interface")
+set(CPACK_PACKAGE_DESCRIPTION
+"Quill is a small chess engine that speaks the Universal Chess Interface
+(UCI) protocol. A chess GUI such as xboard (through polyglot), PyChess,
+Scid, ChessX or GNOME Chess, or a tournament manager such as cutechess-cli,
+starts it and plays against it or analyses with it.
+
+It searches with iterative deepening, alpha-beta and a quiescence search,
+and evaluates positions with tapered piece-square tables. The package also
+holds quill-perft, which counts the legal move tree of a position, and
+quill-bench, which times the search on fixed positions.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build/" "/corpus-work/")
+# Installed directories get the usual mode, whatever the builder's umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Debian's own layout (games in /usr/games, copyright and changelog beside
+  # the documentation) is applied to the staged files just before packing.
+  set(QUILL_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/cmake/debian)
+  set(CPACK_PRE_BUILD_SCRIPTS ${QUILL_DEBIAN_DIR}/layout.cmake)
+  set(CPACK_QUILL_DEBIAN_DIR ${QUILL_DEBIAN_DIR})
+  set(CPACK_QUILL_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+  set(CPACK_QUILL_GZIP ${QUILL_GZIP})
+  set(CPACK_QUILL_STRIP ${CMAKE_STRIP})
+  set(CPACK_QUILL_BINDIR ${CMAKE_INSTALL_BINDIR})
+  set(CPACK_QUILL_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+include(CPack)
