@@ -3,13 +3,26 @@
 # under Wine, the way a Windows GUI drives it: over Windows pipes.
 #
 # Installs the cross compiler and Wine when they are missing (Debian, as root
-# or through sudo). Extra arguments go to quill_process_tests, e.g.
+# or through sudo).
+#
+#   scripts/windows-tests.sh [--engine PATH] [TEST ARGUMENTS...]
+#
+# --engine tests that quill.exe (for instance one unpacked from the zip)
+# instead of building one. Further arguments go to quill_process_tests, e.g.
 #   scripts/windows-tests.sh --gtest_filter='EngineTest.*'
 # Environment: WINEPREFIX (default build/wine/prefix), QUILL_TIMEOUT_SCALE
 # (default 4), QUILL_SOAK_ROUNDS (default: the full session).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
+
+engine=""
+if [ "${1:-}" = "--engine" ]; then
+    [ $# -ge 2 ] || { echo "--engine needs a path" >&2; exit 2; }
+    engine="$(realpath "$2")"
+    [ -f "$engine" ] || { echo "no such engine: $2" >&2; exit 2; }
+    shift 2
+fi
 
 step() { printf '== %s (%ds)\n' "$1" "$SECONDS"; }
 
@@ -27,10 +40,12 @@ done
 wineserver="$(dirname "$wine")/wineserver"
 [ -x "$wineserver" ] || wineserver="$(command -v wineserver)"
 
-step "Windows build (mingw preset)"
-cmake --preset mingw
-cmake --build --preset mingw
-engine="$root/build/mingw/quill.exe"
+if [ -z "$engine" ]; then
+    step "Windows build (mingw preset)"
+    cmake --preset mingw
+    cmake --build --preset mingw
+    engine="$root/build/mingw/quill.exe"
+fi
 
 # Started straight from Linux, a Windows program gets the Linux pipes as its
 # standard handles, and Wine cannot peek those: every search would stop at its
@@ -68,8 +83,8 @@ trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 # The tests split QUILL_ENGINE on blanks.
-case "$wine$root" in
-    *[[:space:]]*) echo "QUILL_ENGINE cannot carry paths with blanks: $wine, $root" >&2; exit 1 ;;
+case "$wine$root$engine" in
+    *[[:space:]]*) echo "QUILL_ENGINE cannot carry paths with blanks: $wine, $root, $engine" >&2; exit 1 ;;
 esac
 
 step "process tests under Wine"
