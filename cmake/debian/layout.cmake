@@ -5,6 +5,12 @@ if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
 
+# Without it CPack would quietly make a package that depends on nothing.
+find_program(QUILL_SHLIBDEPS dpkg-shlibdeps)
+if(NOT QUILL_SHLIBDEPS)
+  message(FATAL_ERROR "dpkg-shlibdeps works out the package's dependencies: install dpkg-dev")
+endif()
+
 set(usr ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
 file(GLOB programs ${usr}/${CPACK_QUILL_BINDIR}/*)
 file(MAKE_DIRECTORY ${usr}/games)
