@@ -4,13 +4,17 @@
 // alter the search must leave it alone. The nps figure is the speed measure.
 //
 //   quill-bench [DEPTH]
+//   quill-bench --positions
 //
 // The search writes its usual info and bestmove lines; after each position the
 // bench writes "position N nodes X", and it ends with "nodes N" and "nps N".
+// --positions prints the FEN of each position instead, one a line, so that
+// other engines can be given the same work.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "board.h"
 #include "hash.h"
@@ -64,6 +68,10 @@ constexpr const char* POSITIONS[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--positions") {
+        for (const char* fen : POSITIONS) std::puts(fen);
+        return 0;
+    }
     const int depth = argc > 1 ? std::atoi(argv[1]) : DEFAULT_DEPTH;
     if (argc > 2 || depth < 1 || depth > MAX_DEPTH) {
         std::fprintf(stderr, "usage: quill-bench [DEPTH 1..%d]\n", MAX_DEPTH);
