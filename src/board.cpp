@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "comm.h"
+#include "evaluation.h"
 #include "hash.h"
 #include "move.h"
 
@@ -25,6 +26,7 @@ void clearBoard(Board& board) {
     board.gamePly = 0;
     board.castleRights = 0;
     board.material = {0, 0};
+    board.pieceSquare = {};
 }
 
 void updatePieceList(Board& board) {
@@ -33,8 +35,10 @@ void updatePieceList(Board& board) {
         if (piece == EMPTY || piece == OFFBOARD) continue;
         // Only a caller that skipped clearBoard could overfill a list.
         if (board.pieceCount[piece] >= MAX_PIECES_PER_CODE) continue;
+        board.listIndex[sq] = board.pieceCount[piece];
         board.pieceList[piece][board.pieceCount[piece]++] = sq;
         board.material[colourOf(piece)] += pieceValue[piece];
+        board.pieceSquare += pieceSquareScore[piece][sq];
         if (piece == W_KING) board.kingSquare[WHITE] = sq;
         if (piece == B_KING) board.kingSquare[BLACK] = sq;
     }
@@ -217,10 +221,11 @@ bool boardIsConsistent(const Board& board) {
         material[colourOf(piece)] += pieceValue[piece];
     }
     if (count != board.pieceCount || material != board.material) return false;
+    if (board.pieceSquare != pieceSquareSums(board)) return false;
     for (int piece = W_PAWN; piece <= B_KING; ++piece) {
         for (int i = 0; i < board.pieceCount[piece]; ++i) {
             const int sq = board.pieceList[piece][i];
-            if (!isPlayingSquare(sq) || board.squares[sq] != piece) return false;
+            if (!isPlayingSquare(sq) || board.squares[sq] != piece || board.listIndex[sq] != i) return false;
             for (int j = 0; j < i; ++j)
                 if (board.pieceList[piece][j] == sq) return false;
         }

@@ -10,25 +10,11 @@ constexpr std::array<int32_t, 64> makeMirror64() {
     return m;
 }
 
-// The sum over both sides for one set of tables (row offset 0 or 6), from
-// the side to move's point of view.
-int tableEval(const Board& board, int rowOffset) {
-    int s = board.material[WHITE] - board.material[BLACK];
-    for (int type = 0; type < 6; ++type) {
-        const auto& table = piece_square_table[rowOffset + type];
-        const int white = W_PAWN + type;
-        const int black = B_PAWN + type;
-        for (int i = 0; i < board.pieceCount[white]; ++i) s += table[sq64(board.pieceList[white][i])];
-        for (int i = 0; i < board.pieceCount[black]; ++i) s -= table[mirror64[sq64(board.pieceList[black][i])]];
-    }
-    return board.side == WHITE ? s : -s;
-}
-
 }  // namespace
 
-const std::array<int32_t, 64> mirror64 = makeMirror64();
+constexpr std::array<int32_t, 64> mirror64 = makeMirror64();
 
-const std::array<std::array<int32_t, 64>, 12> piece_square_table = {{
+constexpr std::array<std::array<int32_t, 64>, 12> piece_square_table = {{
     // middlegame pawn
     {
            0,    0,    0,    0,    0,    0,    0,    0,
@@ -163,9 +149,45 @@ const std::array<std::array<int32_t, 64>, 12> piece_square_table = {{
     },
 }};
 
-int mg_eval(const Board& board) { return tableEval(board, 0); }
+namespace {
 
-int eg_eval(const Board& board) { return tableEval(board, 6); }
+constexpr std::array<std::array<TaperedScore, BOARD_SQUARES>, PIECE_CODES> makePieceSquareScore() {
+    std::array<std::array<TaperedScore, BOARD_SQUARES>, PIECE_CODES> table{};
+    for (int piece = W_PAWN; piece <= B_KING; ++piece) {
+        const bool white = isWhite(piece);
+        const int row = white ? piece - W_PAWN : piece - B_PAWN;
+        for (int sq = 0; sq < BOARD_SQUARES; ++sq) {
+            if (!isPlayingSquare(sq)) continue;
+            const int index = white ? sq64(sq) : mirror64[sq64(sq)];
+            const int sign = white ? 1 : -1;
+            table[piece][sq] = {sign * piece_square_table[row][index], sign * piece_square_table[row + 6][index]};
+        }
+    }
+    return table;
+}
+
+// Material plus one set of piece-square sums, from the side to move's point of view.
+int sideToMoveScore(const Board& board, int pieceSquare) {
+    const int s = board.material[WHITE] - board.material[BLACK] + pieceSquare;
+    return board.side == WHITE ? s : -s;
+}
+
+}  // namespace
+
+constexpr std::array<std::array<TaperedScore, BOARD_SQUARES>, PIECE_CODES> pieceSquareScore = makePieceSquareScore();
+
+TaperedScore pieceSquareSums(const Board& board) {
+    TaperedScore sum;
+    for (int sq = 0; sq < BOARD_SQUARES; ++sq) {
+        const int piece = board.squares[sq];
+        if (piece >= W_PAWN && piece <= B_KING) sum += pieceSquareScore[piece][sq];
+    }
+    return sum;
+}
+
+int mg_eval(const Board& board) { return sideToMoveScore(board, board.pieceSquare.mg); }
+
+int eg_eval(const Board& board) { return sideToMoveScore(board, board.pieceSquare.eg); }
 
 int phase(const Board& board) {
     const auto& c = board.pieceCount;

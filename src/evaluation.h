@@ -11,6 +11,15 @@ namespace quill {
 extern const std::array<std::array<int32_t, 64>, 12> piece_square_table;
 extern const std::array<int32_t, 64> mirror64;
 
+// The piece-square values of a piece on a mailbox square, from white's point
+// of view: a black piece's values are negated. Zero for EMPTY and off the board.
+extern const std::array<std::array<TaperedScore, BOARD_SQUARES>, PIECE_CODES> pieceSquareScore;
+
+// The board's piece-square sums recomputed from its squares. Make and
+// take-back keep board.pieceSquare equal to it, so the evaluation reads the
+// sums instead of walking the pieces.
+TaperedScore pieceSquareSums(const Board& board);
+
 int evaluate(const Board& board);
 int mg_eval(const Board& board);
 int eg_eval(const Board& board);

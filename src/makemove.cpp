@@ -5,6 +5,7 @@
 
 #include "attack.h"
 #include "board.h"
+#include "evaluation.h"
 #include "hash.h"
 
 namespace quill {
@@ -23,41 +24,55 @@ constexpr std::array<int32_t, BOARD_SQUARES> makeCastlePerm() {
     return perm;
 }
 
-void clearPiece(Board& board, int piece, int sq) {
-    board.hashKey ^= pieceHash[piece][sq];
+// Placement: squares, piece lists, material and the piece-square sums, but
+// not the key. makeMove keeps the key through the keyed forms below;
+// takeMove restores it from the undo record.
+void removePiece(Board& board, int piece, int sq) {
     board.squares[sq] = EMPTY;
     board.material[colourOf(piece)] -= piece_values[piece];
+    board.pieceSquare -= pieceSquareScore[piece][sq];
+    // The list's last entry fills the gap.
     auto& list = board.pieceList[piece];
+    const int last = list[--board.pieceCount[piece]];
+    const int index = board.listIndex[sq];
+    list[index] = last;
+    board.listIndex[last] = index;
+}
+
+void putPiece(Board& board, int piece, int sq) {
+    board.squares[sq] = piece;
+    board.material[colourOf(piece)] += piece_values[piece];
+    board.pieceSquare += pieceSquareScore[piece][sq];
     int& count = board.pieceCount[piece];
-    for (int i = 0; i < count; ++i) {
-        if (list[i] == sq) {
-            list[i] = list[count - 1];
-            --count;
-            break;
-        }
+    if (count < MAX_PIECES_PER_CODE) {
+        board.listIndex[sq] = count;
+        board.pieceList[piece][count++] = sq;
     }
+}
+
+void relocatePiece(Board& board, int piece, int from, int to) {
+    board.squares[from] = EMPTY;
+    board.squares[to] = piece;
+    board.pieceSquare -= pieceSquareScore[piece][from];
+    board.pieceSquare += pieceSquareScore[piece][to];
+    const int index = board.listIndex[from];
+    board.pieceList[piece][index] = to;
+    board.listIndex[to] = index;
+}
+
+void clearPiece(Board& board, int piece, int sq) {
+    board.hashKey ^= pieceHash[piece][sq];
+    removePiece(board, piece, sq);
 }
 
 void addPiece(Board& board, int piece, int sq) {
     board.hashKey ^= pieceHash[piece][sq];
-    board.squares[sq] = piece;
-    board.material[colourOf(piece)] += piece_values[piece];
-    int& count = board.pieceCount[piece];
-    if (count < MAX_PIECES_PER_CODE) board.pieceList[piece][count++] = sq;
+    putPiece(board, piece, sq);
 }
 
 void shiftPiece(Board& board, int piece, int from, int to) {
-    board.hashKey ^= pieceHash[piece][from];
-    board.squares[from] = EMPTY;
-    board.hashKey ^= pieceHash[piece][to];
-    board.squares[to] = piece;
-    auto& list = board.pieceList[piece];
-    for (int i = 0; i < board.pieceCount[piece]; ++i) {
-        if (list[i] == from) {
-            list[i] = to;
-            break;
-        }
-    }
+    board.hashKey ^= pieceHash[piece][from] ^ pieceHash[piece][to];
+    relocatePiece(board, piece, from, to);
 }
 
 // Where the rook of a castling move starts and ends, by the king's target.
@@ -92,8 +107,12 @@ int makeMove(Board& board, Move move) {
     const int from = move.from;
     const int to = move.to;
     const int mover = board.side;
-    UndoRecord& record = board.undo[board.gamePly];
 
+    UndoRecord& record = board.undo[board.gamePly];
+    record.move = move;
+    record.castleRights = board.castleRights;
+    record.epSquare = board.epSquare;
+    record.movesSinceCapture = board.movesSinceCapture;
     record.hashKey = board.hashKey;
 
     if (move.isEnPassant) {
@@ -105,12 +124,6 @@ int makeMove(Board& board, Move move) {
 
     if (board.epSquare != NO_SQUARE) board.hashKey ^= pieceHash[EMPTY][board.epSquare];
     board.hashKey ^= castleHash[board.castleRights];
-
-    record.move = move;
-    record.movesSinceCapture = board.movesSinceCapture;
-    record.epSquare = board.epSquare;
-    record.castleRights = board.castleRights;
-
     board.castleRights &= castlePerm[from] & castlePerm[to];
     board.hashKey ^= castleHash[board.castleRights];
 
@@ -134,11 +147,11 @@ int makeMove(Board& board, Move move) {
     shiftPiece(board, piece, from, to);
 
     if (move.promoted != EMPTY) {
-        clearPiece(board, board.squares[to], to);
+        clearPiece(board, piece, to);
         addPiece(board, move.promoted, to);
     }
 
-    if (isKing(board.squares[to])) board.kingSquare[mover] = to;
+    if (isKing(piece)) board.kingSquare[mover] = to;
 
     board.side = mover ^ 1;
     board.hashKey ^= turnHash;
@@ -161,38 +174,31 @@ void takeMove(Board& board) {
     const int from = move.from;
     const int to = move.to;
 
-    if (board.epSquare != NO_SQUARE) board.hashKey ^= pieceHash[EMPTY][board.epSquare];
-    board.hashKey ^= castleHash[board.castleRights];
-
     board.castleRights = record.castleRights;
     board.movesSinceCapture = record.movesSinceCapture;
     board.epSquare = record.epSquare;
-
-    if (board.epSquare != NO_SQUARE) board.hashKey ^= pieceHash[EMPTY][board.epSquare];
-    board.hashKey ^= castleHash[board.castleRights];
-
+    board.hashKey = record.hashKey;
     board.side ^= 1;
-    board.hashKey ^= turnHash;
 
     if (move.isEnPassant) {
         if (board.side == BLACK)
-            addPiece(board, W_PAWN, to + 10);
+            putPiece(board, W_PAWN, to + 10);
         else
-            addPiece(board, B_PAWN, to - 10);
+            putPiece(board, B_PAWN, to - 10);
     } else if (move.isCastle) {
-        if (const RookShift* r = rookShiftFor(to)) shiftPiece(board, board.squares[r->rookTo], r->rookTo, r->rookFrom);
+        if (const RookShift* r = rookShiftFor(to)) relocatePiece(board, board.squares[r->rookTo], r->rookTo, r->rookFrom);
     }
 
     const int piece = board.squares[to];
-    shiftPiece(board, piece, to, from);
-    if (isKing(piece)) board.kingSquare[board.side] = from;
-
-    if (move.captured != EMPTY) addPiece(board, move.captured, to);
-
     if (move.promoted != EMPTY) {
-        clearPiece(board, board.squares[from], from);
-        addPiece(board, move.promoted < B_PAWN ? W_PAWN : B_PAWN, from);
+        removePiece(board, piece, to);
+        putPiece(board, board.side == WHITE ? W_PAWN : B_PAWN, from);
+    } else {
+        relocatePiece(board, piece, to, from);
+        if (isKing(piece)) board.kingSquare[board.side] = from;
     }
+
+    if (move.captured != EMPTY) putPiece(board, move.captured, to);
 
     checkBoard(board);
 }

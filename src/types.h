@@ -103,10 +103,31 @@ struct TTable {
     int64_t numEntries = 0;
 };
 
+// A middlegame and an endgame value side by side, as the evaluation blends them.
+struct TaperedScore {
+    int32_t mg = 0;
+    int32_t eg = 0;
+
+    constexpr TaperedScore& operator+=(const TaperedScore& other) {
+        mg += other.mg;
+        eg += other.eg;
+        return *this;
+    }
+    constexpr TaperedScore& operator-=(const TaperedScore& other) {
+        mg -= other.mg;
+        eg -= other.eg;
+        return *this;
+    }
+    bool operator==(const TaperedScore&) const = default;
+};
+
 struct Board {
     std::array<int32_t, BOARD_SQUARES> squares{};
     std::array<int32_t, PIECE_CODES> pieceCount{};
     std::array<std::array<int32_t, MAX_PIECES_PER_CODE>, PIECE_CODES> pieceList{};
+    // Where each occupied square stands in its piece's list, so that make and
+    // take-back find it without a search.
+    std::array<int32_t, BOARD_SQUARES> listIndex{};
     std::array<int32_t, 2> kingSquare{NO_SQUARE, NO_SQUARE};
     int32_t side = WHITE;
     int32_t epSquare = NO_SQUARE;
@@ -115,6 +136,9 @@ struct Board {
     int32_t gamePly = 0;
     int32_t castleRights = 0;
     std::array<int32_t, 2> material{};
+    // The evaluation's piece-square sums, white's minus black's, material
+    // left out; kept by make and take-back as material is.
+    TaperedScore pieceSquare{};
     std::array<UndoRecord, MAX_GAME_PLY> undo{};
     std::array<std::array<int32_t, BOARD_SQUARES>, PIECE_CODES> historyScore{};
     std::array<std::array<Move, MAX_DEPTH>, 2> killers{};

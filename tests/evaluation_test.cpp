@@ -167,5 +167,31 @@ TEST(Evaluate, NegatesExactlyWithTheSideToMove) {
     EXPECT_GT(withRemainder, 10) << "too few positions exercise the truncation";
 }
 
+// The sums walked piece by piece, as the tables are written: white pieces
+// through their own square, black pieces through the mirror.
+int walkedScore(const Board& board, int rowOffset) {
+    int s = board.material[WHITE] - board.material[BLACK];
+    for (int type = 0; type < 6; ++type) {
+        const auto& table = piece_square_table[rowOffset + type];
+        const int white = W_PAWN + type;
+        const int black = B_PAWN + type;
+        for (int i = 0; i < board.pieceCount[white]; ++i) s += table[sq64(board.pieceList[white][i])];
+        for (int i = 0; i < board.pieceCount[black]; ++i) s -= table[mirror64[sq64(board.pieceList[black][i])]];
+    }
+    return board.side == WHITE ? s : -s;
+}
+
+TEST(Evaluate, KeptSumsEqualAWalkOverThePieces) {
+    // The positions come from playouts, so their sums were kept by make and
+    // take-back, never computed from scratch.
+    int positions = 0;
+    test::forEachTestPosition(200, [&](Board& board) {
+        ASSERT_EQ(mg_eval(board), walkedScore(board, 0)) << fenOf(board, false);
+        ASSERT_EQ(eg_eval(board), walkedScore(board, 6)) << fenOf(board, false);
+        ++positions;
+    });
+    EXPECT_GT(positions, 1000);
+}
+
 }  // namespace
 }  // namespace quill

@@ -18,6 +18,7 @@ struct PositionState {
     std::array<std::array<int32_t, MAX_PIECES_PER_CODE>, PIECE_CODES> pieceSets{};
     std::array<int32_t, 2> kingSquare{};
     std::array<int32_t, 2> material{};
+    TaperedScore pieceSquare{};
     int32_t side = 0;
     int32_t castleRights = 0;
     int32_t epSquare = 0;
@@ -41,6 +42,7 @@ inline PositionState snapshot(const Board& board) {
     }
     s.kingSquare = board.kingSquare;
     s.material = board.material;
+    s.pieceSquare = board.pieceSquare;
     s.side = board.side;
     s.castleRights = board.castleRights;
     s.epSquare = board.epSquare;
