@@ -13,4 +13,15 @@ inline constexpr std::array<int32_t, 8> kingDir = {-1, -10, 1, 10, -9, -11, 11, 
 // square must be a playing square; the piece standing on it does not count.
 int isAttacked(const Board& board, int square, int side);
 
+// The step that leads from one square toward another if they could share a
+// rank, file or diagonal, else 0. Only their difference is looked at, so a
+// line that the step suggests must still be walked square by square.
+int lineStep(int from, int to);
+
+// Whether moving the piece on `from` to `to` lets a rook, bishop or queen of
+// side `attacker` reach `king` along the line through `from`: the one way a
+// move other than the king's own can expose its king, when the king is not
+// in check already. It gives the same answer before the move as after it.
+bool opensLineToKing(const Board& board, int king, int from, int to, int attacker);
+
 }  // namespace quill

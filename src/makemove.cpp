@@ -203,6 +203,15 @@ void takeMove(Board& board) {
     checkBoard(board);
 }
 
+int moveIsLegal(Board& board, const Move& move, bool inCheck) {
+    const int king = board.kingSquare[board.side];
+    if (!inCheck && move.from != king && !move.isEnPassant)
+        return opensLineToKing(board, king, move.from, move.to, board.side ^ 1) ? 0 : 1;
+    if (!makeMove(board, move)) return 0;
+    takeMove(board);
+    return 1;
+}
+
 void trimUndoStack(Board& board) {
     const int keep = std::min(board.movesSinceCapture, MAX_GAME_PLY / 2);
     const int first = board.gamePly - keep;

@@ -16,6 +16,12 @@ int makeMove(Board& board, Move move);
 // Takes back the last move that makeMove made and kept.
 void takeMove(Board& board);
 
+// Whether makeMove would keep the move, mostly without making it: out of
+// check, only a king move, an en-passant capture or a move that opens a line
+// to the king can expose it, and the line is tested directly. inCheck must
+// say whether the side to move is in check now.
+int moveIsLegal(Board& board, const Move& move, bool inCheck);
+
 // The undo stack is bounded; a game may not be. Once the game's moves fill
 // the stack up to the room a search needs, the records before the last capture
 // are dropped (they can no longer repeat). Past MAX_GAME_PLY / 2 moves without a

@@ -78,5 +78,54 @@ INSTANTIATE_TEST_SUITE_P(
         AttackCase{"black knight f7 attacks e5", "4k3/5n2/8/8/8/8/8/4K3 w - - 0 1", E5, BLACK, 1},
         AttackCase{"knight a4 does not wrap to h-file", "4k3/8/8/8/N7/8/8/4K3 w - - 0 1", G4, WHITE, 0}));
 
+TEST(LineStep, LeadsAlongRanksFilesAndDiagonalsOnly) {
+    const struct {
+        int from;
+        int to;
+        int step;
+    } cases[] = {
+        {A1, H8, 11}, {H8, A1, -11}, {H1, A8, 9}, {A8, H1, -9}, {E1, E8, 10}, {E8, E1, -10},
+        {A1, H1, 1},  {H1, A1, -1},  {E1, F1, 1}, {A1, 42, 0},  {E1, 46, 0},  {E1, E1, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lineStep(c.from, c.to), c.step) << c.from << " to " << c.to;
+}
+
+struct LineCase {
+    const char* what;
+    const char* fen;
+    int from;
+    int to;
+    bool opens;
+};
+
+std::ostream& operator<<(std::ostream& out, const LineCase& c) { return out << c.what; }
+
+class OpensLineToKing : public testing::TestWithParam<LineCase> {};
+
+TEST_P(OpensLineToKing, Table) {
+    const LineCase& c = GetParam();
+    auto board = test::loadBoard(c.fen);
+    const int mover = board->side;
+    EXPECT_EQ(opensLineToKing(*board, board->kingSquare[mover], c.from, c.to, mover ^ 1), c.opens) << c.what;
+}
+
+constexpr int E2 = 35, C2 = 33, E7 = 85;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpensLineToKing,
+    testing::Values(
+        LineCase{"knight leaves a file pin", "4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", E2, C3, true},
+        LineCase{"rook moves along its pin", "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", E2, E5, false},
+        LineCase{"rook takes the pinner", "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", E2, E7, false},
+        LineCase{"second piece still shields", "4k3/4r3/8/8/4P3/8/4N3/4K3 w - - 0 1", E2, C3, false},
+        LineCase{"knight leaves a bishop's diagonal", "4k3/8/8/b7/8/8/3N4/4K3 w - - 0 1", D2, F3, true},
+        LineCase{"a rook does not pin on a diagonal", "4k3/8/8/r7/8/8/3N4/4K3 w - - 0 1", D2, F3, false},
+        LineCase{"a queen pins on a diagonal", "4k3/8/8/q7/8/8/3N4/4K3 w - - 0 1", D2, F3, true},
+        LineCase{"a bishop does not pin on a file", "4k3/4b3/8/8/8/8/4N3/4K3 w - - 0 1", E2, C3, false},
+        LineCase{"own slider behind does not count", "4k3/8/8/B7/8/8/3N4/4K3 w - - 0 1", D2, F3, false},
+        LineCase{"no line from the king", "4k3/8/8/8/8/8/2N4r/4K3 w - - 0 1", C2, A2 + 10, false},
+        LineCase{"the rank ends at the border", "4k3/8/8/8/8/8/Nr6/7K w - - 0 1", A2, C3, false},
+        LineCase{"black knight pinned by a white rook", "4k3/4n3/8/8/8/8/8/4RK2 b - - 0 1", E7, G7 - 10, true}));
+
 }  // namespace
 }  // namespace quill

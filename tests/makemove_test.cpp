@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "attack.h"
 #include "board.h"
 #include "hash.h"
 #include "makemove.h"
@@ -247,20 +248,29 @@ struct Coverage {
     std::array<int, 2> enPassant{};
     std::array<int, 2> castles{};
     std::array<int, 2> promotions{};
+    int exposing = 0;  // refused by the line test without being made
 };
 
-// The two properties every move must keep: a kept move leaves the incremental
-// key equal to the recomputed one and the board consistent, and take-back (or
-// refusal) restores the whole state.
+// The properties every move must keep: a kept move leaves the incremental
+// key equal to the recomputed one and the board consistent, take-back (or
+// refusal) restores the whole state, and moveIsLegal foretells makeMove's
+// verdict.
 void checkEveryMove(Board& board, Coverage& seen) {
     ++seen.positions;
     const test::PositionState before = snapshot(board);
+    const bool inCheck = isAttacked(board, board.kingSquare[board.side], board.side ^ 1);
     MoveList list;
     generateMoves(board, list);
     for (int i = 0; i < list.count; ++i) {
         const Move& m = list.moves[i];
         const auto listsBefore = board.pieceList;
-        if (makeMove(board, m)) {
+        const int foretold = moveIsLegal(board, m, inCheck);
+        ASSERT_EQ(snapshot(board), before) << test::moveText(m) << " changed by moveIsLegal";
+        const bool lineTested = !inCheck && m.from != board.kingSquare[board.side] && !m.isEnPassant;
+        seen.exposing += lineTested && foretold == 0;
+        const int kept = makeMove(board, m);
+        ASSERT_EQ(foretold, kept) << test::moveText(m);
+        if (kept) {
             ++seen.legal;
             seen.captures += m.captured != EMPTY;
             seen.enPassant[before.side] += m.isEnPassant;
@@ -309,6 +319,7 @@ TEST(MakeMoveProperty, EveryMoveKeepsTheBoardAndTakeBackRestoresIt) {
     EXPECT_GT(seen.legal, 80000);
     EXPECT_GT(seen.illegal, 5000);
     EXPECT_GT(seen.captures, 5000);
+    EXPECT_GT(seen.exposing, 200);
     for (int side : {WHITE, BLACK}) {
         EXPECT_GT(seen.enPassant[side], 20) << side;
         EXPECT_GT(seen.castles[side], 100) << side;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "attack.h"
 #include "board.h"
 #include "hash.h"
 #include "makemove.h"
@@ -22,14 +23,23 @@ namespace {
 
 using namespace quill;
 
+// The last ply is counted, not played: each of its moves adds one if legal.
+uint64_t countLegalMoves(Board& board, const MoveList& list) {
+    const bool inCheck = isAttacked(board, board.kingSquare[board.side], board.side ^ 1);
+    uint64_t legal = 0;
+    for (int i = 0; i < list.count; ++i) legal += moveIsLegal(board, list.moves[i], inCheck);
+    return legal;
+}
+
 uint64_t perft(Board& board, int depth) {
     if (depth == 0) return 1;
     MoveList list;
     generateMoves(board, list);
+    if (depth == 1) return countLegalMoves(board, list);
     uint64_t nodes = 0;
     for (int i = 0; i < list.count; ++i) {
         if (!makeMove(board, list.moves[i])) continue;
-        nodes += depth == 1 ? 1 : perft(board, depth - 1);
+        nodes += perft(board, depth - 1);
         takeMove(board);
     }
     return nodes;
