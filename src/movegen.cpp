@@ -7,10 +7,20 @@ namespace quill {
 
 namespace {
 
-bool isEnemy(int piece, int side) {
-    if (piece == EMPTY || piece == OFFBOARD) return false;
-    return side == WHITE ? !isWhite(piece) : isWhite(piece);
+// Whose piece a square holds, looked up so that the test costs no branch:
+// the end of a ray or a jump's target is different every time.
+constexpr int NO_SIDE = 2;
+
+constexpr std::array<int8_t, OFFBOARD + 1> makeOwners() {
+    std::array<int8_t, OFFBOARD + 1> owners{};
+    owners.fill(NO_SIDE);
+    for (int piece = W_PAWN; piece <= B_KING; ++piece) owners[piece] = static_cast<int8_t>(colourOf(piece));
+    return owners;
 }
+
+constexpr std::array<int8_t, OFFBOARD + 1> owners = makeOwners();
+
+bool isEnemy(int piece, int side) { return owners[piece] == (side ^ 1); }
 
 // Pushes, captures and en passant of every pawn of the side to move.
 void generatePawnMoves(const Board& board, MoveList& list, bool capturesOnly) {
