@@ -4,38 +4,66 @@ namespace quill {
 
 namespace {
 
-bool slidingAttack(const Board& board, int square, int step, int ownSlider, int ownQueen) {
-    int t = square + step;
-    while (board.squares[t] == EMPTY) t += step;
-    const int piece = board.squares[t];
-    return piece == ownSlider || piece == ownQueen;
-}
+// What can cover the difference between two playing squares in one move,
+// for every difference they can have (-77 to 77). No difference fits two
+// lines, and a knight's jump or a king's step never wraps around the board
+// edge onto a playing square, so those two are exact. A line step only
+// suggests a line: the squares may be on opposite edges, and the walk along
+// it, which the border ends, decides.
+struct Reach {
+    int32_t step = 0;  // the rank, file or diagonal step, or 0
+    bool knight = false;
+    bool king = false;
+};
 
-// Steps by square difference, for the differences two playing squares can
-// have (-77 to 77). No difference fits two of the directions.
 constexpr int MAX_DIFFERENCE = H8 - A1;
 
-constexpr std::array<int32_t, 2 * MAX_DIFFERENCE + 1> makeLineSteps() {
-    std::array<int32_t, 2 * MAX_DIFFERENCE + 1> steps{};
-    for (int step : kingDir)
-        for (int distance = 1; distance <= 7; ++distance) steps[step * distance + MAX_DIFFERENCE] = step;
-    return steps;
+constexpr std::array<Reach, 2 * MAX_DIFFERENCE + 1> makeReaches() {
+    std::array<Reach, 2 * MAX_DIFFERENCE + 1> reaches{};
+    for (int step : kingDir) {
+        reaches[step + MAX_DIFFERENCE].king = true;
+        for (int distance = 1; distance <= 7; ++distance) reaches[step * distance + MAX_DIFFERENCE].step = step;
+    }
+    for (int jump : knightDir) reaches[jump + MAX_DIFFERENCE].knight = true;
+    return reaches;
 }
 
-constexpr std::array<int32_t, 2 * MAX_DIFFERENCE + 1> lineSteps = makeLineSteps();
+constexpr std::array<Reach, 2 * MAX_DIFFERENCE + 1> reaches = makeReaches();
 
 constexpr bool everyLineHasItsOwnDifferences() {
-    int filled = 0;
-    for (int step : lineSteps) filled += step != 0;
-    return filled == 8 * 7;
+    int lines = 0;
+    int jumps = 0;
+    for (const Reach& r : reaches) {
+        lines += r.step != 0;
+        jumps += r.knight;
+        if (r.knight && r.step != 0) return false;
+    }
+    return lines == 8 * 7 && jumps == 8;
 }
 static_assert(everyLineHasItsOwnDifferences());
 
+const Reach& reach(int from, int to) { return reaches[to - from + MAX_DIFFERENCE]; }
+
 bool isOrthogonal(int step) { return step == 1 || step == -1 || step == 10 || step == -10; }
+
+// Whether every square strictly between the two, walking by step, is empty.
+bool lineIsOpen(const Board& board, int from, int to, int step) {
+    int t = from + step;
+    while (t != to && board.squares[t] == EMPTY) t += step;
+    return t == to;
+}
+
+// Whether any piece of the given code passes the test.
+template <typename Test>
+bool anyPiece(const Board& board, int piece, Test&& test) {
+    for (int i = 0; i < board.pieceCount[piece]; ++i)
+        if (test(board.pieceList[piece][i])) return true;
+    return false;
+}
 
 }  // namespace
 
-int lineStep(int from, int to) { return lineSteps[to - from + MAX_DIFFERENCE]; }
+int lineStep(int from, int to) { return reach(from, to).step; }
 
 bool opensLineToKing(const Board& board, int king, int from, int to, int attacker) {
     const int step = lineStep(king, from);
@@ -61,24 +89,22 @@ int isAttacked(const Board& board, int square, int side) {
         if (sq[square + 11] == B_PAWN || sq[square + 9] == B_PAWN) return 1;
     }
 
-    const int knight = white ? W_KNIGHT : B_KNIGHT;
-    for (int d : knightDir)
-        if (sq[square + d] == knight) return 1;
+    // The other pieces are few: each one is asked whether it reaches the
+    // square, instead of looking out from the square in every direction.
+    const auto jumps = [&](int from) { return reach(from, square).knight; };
+    if (anyPiece(board, white ? W_KNIGHT : B_KNIGHT, jumps)) return 1;
 
-    const int queen = white ? W_QUEEN : B_QUEEN;
-    const int rook = white ? W_ROOK : B_ROOK;
-    for (int d : rookDir)
-        if (slidingAttack(board, square, d, rook, queen)) return 1;
+    const auto slides = [&](int from, bool orthogonal, bool diagonal) {
+        const int step = reach(from, square).step;
+        if (step == 0 || !(isOrthogonal(step) ? orthogonal : diagonal)) return false;
+        return lineIsOpen(board, from, square, step);
+    };
+    if (anyPiece(board, white ? W_ROOK : B_ROOK, [&](int from) { return slides(from, true, false); })) return 1;
+    if (anyPiece(board, white ? W_BISHOP : B_BISHOP, [&](int from) { return slides(from, false, true); })) return 1;
+    if (anyPiece(board, white ? W_QUEEN : B_QUEEN, [&](int from) { return slides(from, true, true); })) return 1;
 
-    const int bishop = white ? W_BISHOP : B_BISHOP;
-    for (int d : bishopDir)
-        if (slidingAttack(board, square, d, bishop, queen)) return 1;
-
-    const int king = white ? W_KING : B_KING;
-    for (int d : kingDir)
-        if (sq[square + d] == king) return 1;
-
-    return 0;
+    const auto steps = [&](int from) { return reach(from, square).king; };
+    return anyPiece(board, white ? W_KING : B_KING, steps) ? 1 : 0;
 }
 
 }  // namespace quill

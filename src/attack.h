@@ -11,6 +11,7 @@ inline constexpr std::array<int32_t, 4> bishopDir = {-9, -11, 11, 9};
 inline constexpr std::array<int32_t, 8> kingDir = {-1, -10, 1, 10, -9, -11, 11, 9};
 
 // square must be a playing square; the piece standing on it does not count.
+// The piece lists must match the squares: they say where the attackers are.
 int isAttacked(const Board& board, int square, int side);
 
 // The step that leads from one square toward another if they could share a
