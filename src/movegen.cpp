@@ -23,7 +23,8 @@ constexpr std::array<int8_t, OFFBOARD + 1> owners = makeOwners();
 bool isEnemy(int piece, int side) { return owners[piece] == (side ^ 1); }
 
 // Pushes, captures and en passant of every pawn of the side to move.
-void generatePawnMoves(const Board& board, MoveList& list, bool capturesOnly) {
+template <bool capturesOnly>
+void generatePawnMoves(const Board& board, MoveList& list) {
     const int side = board.side;
     const int pawn = side == WHITE ? W_PAWN : B_PAWN;
     const int forward = side == WHITE ? 10 : -10;
@@ -76,39 +77,59 @@ void generateCastling(const Board& board, MoveList& list) {
     }
 }
 
-void generateSliderMoves(const Board& board, MoveList& list, bool capturesOnly) {
-    for (int k = board.side * 4; sliderPieces[k] != 0; ++k) {
-        const int piece = sliderPieces[k];
-        for (int i = 0; i < board.pieceCount[piece]; ++i) {
-            const int s = board.pieceList[piece][i];
-            for (int d = 0; d < numDirs[piece]; ++d) {
-                const int step = pieceDirs[piece][d];
-                int t = s + step;
-                for (; board.squares[t] == EMPTY; t += step)
-                    if (!capturesOnly) addMove(board, list, s, t, EMPTY, EMPTY, 0, 0, 0);
-                if (isEnemy(board.squares[t], board.side))
-                    addMove(board, list, s, t, board.squares[t], EMPTY, 0, 0, 0);
-            }
+// The direction counts are compile-time constants below, so that each
+// piece's rays and jumps are laid out one after another instead of counted
+// off in a loop whose end the processor keeps mispredicting.
+static_assert(numDirs[W_BISHOP] == 4 && numDirs[B_BISHOP] == 4 && numDirs[W_ROOK] == 4 && numDirs[B_ROOK] == 4);
+static_assert(numDirs[W_QUEEN] == 8 && numDirs[B_QUEEN] == 8);
+static_assert(numDirs[W_KNIGHT] == 8 && numDirs[B_KNIGHT] == 8 && numDirs[W_KING] == 8 && numDirs[B_KING] == 8);
+
+template <bool capturesOnly, int Directions>
+void addSliderMoves(const Board& board, MoveList& list, int piece) {
+    const auto& dirs = pieceDirs[piece];
+    for (int i = 0; i < board.pieceCount[piece]; ++i) {
+        const int s = board.pieceList[piece][i];
+        for (int d = 0; d < Directions; ++d) {
+            const int step = dirs[d];
+            int t = s + step;
+            for (; board.squares[t] == EMPTY; t += step)
+                if (!capturesOnly) addMove(board, list, s, t, EMPTY, EMPTY, 0, 0, 0);
+            if (isEnemy(board.squares[t], board.side)) addMove(board, list, s, t, board.squares[t], EMPTY, 0, 0, 0);
         }
     }
 }
 
-void generateStepperMoves(const Board& board, MoveList& list, bool capturesOnly) {
-    for (int k = board.side * 3; nonSliderPieces[k] != 0; ++k) {
-        const int piece = nonSliderPieces[k];
-        for (int i = 0; i < board.pieceCount[piece]; ++i) {
-            const int s = board.pieceList[piece][i];
-            for (int d = 0; d < numDirs[piece]; ++d) {
-                const int t = s + pieceDirs[piece][d];
-                const int target = board.squares[t];
-                if (target == EMPTY) {
-                    if (!capturesOnly) addMove(board, list, s, t, EMPTY, EMPTY, 0, 0, 0);
-                } else if (isEnemy(target, board.side)) {
-                    addMove(board, list, s, t, target, EMPTY, 0, 0, 0);
-                }
-            }
+template <bool capturesOnly>
+void generateSliderMoves(const Board& board, MoveList& list) {
+    // The side's part of sliderPieces: bishop, rook, queen.
+    const int first = board.side * 4;
+    addSliderMoves<capturesOnly, 4>(board, list, sliderPieces[first]);
+    addSliderMoves<capturesOnly, 4>(board, list, sliderPieces[first + 1]);
+    addSliderMoves<capturesOnly, 8>(board, list, sliderPieces[first + 2]);
+}
+
+template <bool capturesOnly>
+void addStepperMoves(const Board& board, MoveList& list, int piece) {
+    const auto& dirs = pieceDirs[piece];
+    for (int i = 0; i < board.pieceCount[piece]; ++i) {
+        const int s = board.pieceList[piece][i];
+        for (int d = 0; d < 8; ++d) {
+            const int t = s + dirs[d];
+            const int target = board.squares[t];
+            if (isEnemy(target, board.side))
+                addMove(board, list, s, t, target, EMPTY, 0, 0, 0);
+            else if (!capturesOnly && target == EMPTY)
+                addMove(board, list, s, t, EMPTY, EMPTY, 0, 0, 0);
         }
     }
+}
+
+template <bool capturesOnly>
+void generateStepperMoves(const Board& board, MoveList& list) {
+    // The side's part of nonSliderPieces: knight, king.
+    const int first = board.side * 3;
+    addStepperMoves<capturesOnly>(board, list, nonSliderPieces[first]);
+    addStepperMoves<capturesOnly>(board, list, nonSliderPieces[first + 1]);
 }
 
 }  // namespace
@@ -146,17 +167,17 @@ void addPawnMove(const Board& board, MoveList& list, int from, int to, int captu
 
 void generateMoves(const Board& board, MoveList& list) {
     list.count = 0;
-    generatePawnMoves(board, list, false);
+    generatePawnMoves<false>(board, list);
     generateCastling(board, list);
-    generateSliderMoves(board, list, false);
-    generateStepperMoves(board, list, false);
+    generateSliderMoves<false>(board, list);
+    generateStepperMoves<false>(board, list);
 }
 
 void generateCaptures(const Board& board, MoveList& list) {
     list.count = 0;
-    generatePawnMoves(board, list, true);
-    generateSliderMoves(board, list, true);
-    generateStepperMoves(board, list, true);
+    generatePawnMoves<true>(board, list);
+    generateSliderMoves<true>(board, list);
+    generateStepperMoves<true>(board, list);
 }
 
 }  // namespace quill
