@@ -1,6 +1,6 @@
 #include "hash.h"
 
-#include <new>
+#include <cstdlib>
 #include <random>
 
 namespace quill {
@@ -48,11 +48,13 @@ TTEntry* slotFor(const TTable& table, uint64_t key) {
 
 void initTTable(TTable& table) {
     freeTTable(table);
-    // Value-initialised, so a slot that was never stored holds the null move.
-    table.entries = new (std::nothrow) TTEntry[slotCount()]();
+    // calloc's memory is already zero, so the table starts cleared and a slot
+    // that was never stored holds the null move. A block this large comes
+    // straight from the system, which supplies its pages zeroed when they are
+    // first touched: clearing it again would only fault in 2 MiB for nothing.
+    table.entries = static_cast<TTEntry*>(std::calloc(static_cast<size_t>(slotCount()), sizeof(TTEntry)));
     // Without memory the engine runs on without a table: nothing reads it.
     table.numEntries = table.entries != nullptr ? slotCount() : 0;
-    clearTTable(table);
 }
 
 void clearTTable(TTable& table) {
@@ -60,7 +62,7 @@ void clearTTable(TTable& table) {
 }
 
 void freeTTable(TTable& table) {
-    delete[] table.entries;
+    std::free(table.entries);
     table.entries = nullptr;
     table.numEntries = 0;
 }

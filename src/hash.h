@@ -16,6 +16,7 @@ uint64_t generateHash(const Board& board);
 
 inline constexpr int32_t TTSize = 2 * 1024 * 1024;
 
+// Replaces any slot array by a new one that is already cleared.
 void initTTable(TTable& table);
 void clearTTable(TTable& table);
 void freeTTable(TTable& table);

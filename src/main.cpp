@@ -16,8 +16,8 @@ int main() {
     static Board board;
     board.ttable.entries = nullptr;
     parseFEN(START_FEN, board);
+    // Allocated cleared: a second clearing pass would only touch 2 MiB.
     initTTable(board.ttable);
-    clearTTable(board.ttable);
 
     SearchInfo info;
     StdInput input;
