@@ -205,8 +205,13 @@ void takeMove(Board& board) {
 
 int moveIsLegal(Board& board, const Move& move, bool inCheck) {
     const int king = board.kingSquare[board.side];
-    if (!inCheck && move.from != king && !move.isEnPassant)
-        return opensLineToKing(board, king, move.from, move.to, board.side ^ 1) ? 0 : 1;
+    const int enemy = board.side ^ 1;
+    if (!inCheck && !move.isEnPassant && !move.isCastle) {
+        // Out of check no line runs to the king through its own square, so
+        // the king standing there hides no attack on its target.
+        if (move.from == king) return isAttacked(board, move.to, enemy) ? 0 : 1;
+        return opensLineToKing(board, king, move.from, move.to, enemy) ? 0 : 1;
+    }
     if (!makeMove(board, move)) return 0;
     takeMove(board);
     return 1;

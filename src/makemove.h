@@ -16,10 +16,11 @@ int makeMove(Board& board, Move move);
 // Takes back the last move that makeMove made and kept.
 void takeMove(Board& board);
 
-// Whether makeMove would keep the move, mostly without making it: out of
-// check, only a king move, an en-passant capture or a move that opens a line
-// to the king can expose it, and the line is tested directly. inCheck must
-// say whether the side to move is in check now.
+// Whether makeMove would keep the move, mostly without making it. Out of
+// check, a king move is legal if its target is not attacked, and any other
+// move unless it opens a line to the king; both are tested directly. In
+// check, and for castling and en passant, the move is made and taken back.
+// inCheck must say whether the side to move is in check now.
 int moveIsLegal(Board& board, const Move& move, bool inCheck);
 
 // The undo stack is bounded; a game may not be. Once the game's moves fill
