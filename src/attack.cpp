@@ -65,6 +65,19 @@ bool anyPiece(const Board& board, int piece, Test&& test) {
 
 int lineStep(int from, int to) { return reach(from, to).step; }
 
+namespace {
+
+// Whether the piece is a rook, bishop or queen of side attacker that moves
+// along lines of this step.
+bool slidesAlong(int piece, int step, int attacker) {
+    const bool white = attacker == WHITE;
+    if (piece == (white ? W_QUEEN : B_QUEEN)) return true;
+    if (isOrthogonal(step)) return piece == (white ? W_ROOK : B_ROOK);
+    return piece == (white ? W_BISHOP : B_BISHOP);
+}
+
+}  // namespace
+
 bool opensLineToKing(const Board& board, int king, int from, int to, int attacker) {
     const int step = lineStep(king, from);
     if (step == 0) return false;
@@ -72,11 +85,23 @@ bool opensLineToKing(const Board& board, int king, int from, int to, int attacke
     int t = king + step;
     while (t != to && (t == from || board.squares[t] == EMPTY)) t += step;
     if (t == to) return false;
-    const int piece = board.squares[t];
-    const bool white = attacker == WHITE;
-    if (piece == (white ? W_QUEEN : B_QUEEN)) return true;
-    if (isOrthogonal(step)) return piece == (white ? W_ROOK : B_ROOK);
-    return piece == (white ? W_BISHOP : B_BISHOP);
+    return slidesAlong(board.squares[t], step, attacker);
+}
+
+int pinnedPieces(const Board& board, int side, std::array<int32_t, 8>& pinned) {
+    const int king = board.kingSquare[side];
+    int count = 0;
+    for (int step : kingDir) {
+        int t = king + step;
+        while (board.squares[t] == EMPTY) t += step;
+        const int shield = board.squares[t];
+        if (shield == OFFBOARD || colourOf(shield) != side) continue;
+        const int shieldSquare = t;
+        t += step;
+        while (board.squares[t] == EMPTY) t += step;
+        if (slidesAlong(board.squares[t], step, side ^ 1)) pinned[count++] = shieldSquare;
+    }
+    return count;
 }
 
 int isAttacked(const Board& board, int square, int side) {

@@ -25,4 +25,10 @@ int lineStep(int from, int to);
 // in check already. It gives the same answer before the move as after it.
 bool opensLineToKing(const Board& board, int king, int from, int to, int attacker);
 
+// The pieces of `side` that stand alone between its king and a rook, bishop
+// or queen of the other side on a line through the king: out of check, the
+// only pieces whose moves (en passant aside) can expose the king. Writes
+// their squares to pinned and returns how many there are.
+int pinnedPieces(const Board& board, int side, std::array<int32_t, 8>& pinned);
+
 }  // namespace quill

@@ -203,14 +203,23 @@ void takeMove(Board& board) {
     checkBoard(board);
 }
 
-int moveIsLegal(Board& board, const Move& move, bool inCheck) {
+KingSafety kingSafety(const Board& board) {
+    KingSafety safety;
+    safety.inCheck = isAttacked(board, board.kingSquare[board.side], board.side ^ 1);
+    safety.pinCount = pinnedPieces(board, board.side, safety.pinned);
+    return safety;
+}
+
+int moveIsLegal(Board& board, const Move& move, const KingSafety& safety) {
     const int king = board.kingSquare[board.side];
     const int enemy = board.side ^ 1;
-    if (!inCheck && !move.isEnPassant && !move.isCastle) {
+    if (!safety.inCheck && !move.isEnPassant && !move.isCastle) {
         // Out of check no line runs to the king through its own square, so
         // the king standing there hides no attack on its target.
         if (move.from == king) return isAttacked(board, move.to, enemy) ? 0 : 1;
-        return opensLineToKing(board, king, move.from, move.to, enemy) ? 0 : 1;
+        for (int i = 0; i < safety.pinCount; ++i)
+            if (safety.pinned[i] == move.from) return opensLineToKing(board, king, move.from, move.to, enemy) ? 0 : 1;
+        return 1;
     }
     if (!makeMove(board, move)) return 0;
     takeMove(board);

@@ -16,12 +16,21 @@ int makeMove(Board& board, Move move);
 // Takes back the last move that makeMove made and kept.
 void takeMove(Board& board);
 
+// What the legality of every move of a position depends on, worked out
+// once for the position: whether the side to move is in check, and which of
+// its pieces shield its king from a rook, bishop or queen.
+struct KingSafety {
+    bool inCheck = false;
+    int32_t pinCount = 0;
+    std::array<int32_t, 8> pinned{};
+};
+KingSafety kingSafety(const Board& board);
+
 // Whether makeMove would keep the move, mostly without making it. Out of
-// check, a king move is legal if its target is not attacked, and any other
-// move unless it opens a line to the king; both are tested directly. In
-// check, and for castling and en passant, the move is made and taken back.
-// inCheck must say whether the side to move is in check now.
-int moveIsLegal(Board& board, const Move& move, bool inCheck);
+// check, a king move is legal if its target is not attacked, the move of a
+// pinned piece if it opens no line to the king, and any other move always.
+// In check, and for castling and en passant, the move is made and taken back.
+int moveIsLegal(Board& board, const Move& move, const KingSafety& safety);
 
 // The undo stack is bounded; a game may not be. Once the game's moves fill
 // the stack up to the room a search needs, the records before the last capture

@@ -248,7 +248,8 @@ struct Coverage {
     std::array<int, 2> enPassant{};
     std::array<int, 2> castles{};
     std::array<int, 2> promotions{};
-    int exposing = 0;  // refused by the line test without being made
+    int exposing = 0;    // refused by the line test without being made
+    int pinnedFree = 0;  // a pinned piece's move along its line
 };
 
 // The properties every move must keep: a kept move leaves the incremental
@@ -259,15 +260,19 @@ void checkEveryMove(Board& board, Coverage& seen) {
     ++seen.positions;
     const test::PositionState before = snapshot(board);
     const bool inCheck = isAttacked(board, board.kingSquare[board.side], board.side ^ 1);
+    const KingSafety safety = kingSafety(board);
+    ASSERT_EQ(safety.inCheck, inCheck);
     MoveList list;
     generateMoves(board, list);
     for (int i = 0; i < list.count; ++i) {
         const Move& m = list.moves[i];
         const auto listsBefore = board.pieceList;
-        const int foretold = moveIsLegal(board, m, inCheck);
+        const int foretold = moveIsLegal(board, m, safety);
         ASSERT_EQ(snapshot(board), before) << test::moveText(m) << " changed by moveIsLegal";
         const bool lineTested = !inCheck && m.from != board.kingSquare[board.side] && !m.isEnPassant;
         seen.exposing += lineTested && foretold == 0;
+        seen.pinnedFree += lineTested && foretold == 1 &&
+                           std::count(safety.pinned.begin(), safety.pinned.begin() + safety.pinCount, m.from) > 0;
         const int kept = makeMove(board, m);
         ASSERT_EQ(foretold, kept) << test::moveText(m);
         if (kept) {
@@ -320,6 +325,7 @@ TEST(MakeMoveProperty, EveryMoveKeepsTheBoardAndTakeBackRestoresIt) {
     EXPECT_GT(seen.illegal, 5000);
     EXPECT_GT(seen.captures, 5000);
     EXPECT_GT(seen.exposing, 200);
+    EXPECT_GT(seen.pinnedFree, 50);
     for (int side : {WHITE, BLACK}) {
         EXPECT_GT(seen.enPassant[side], 20) << side;
         EXPECT_GT(seen.castles[side], 100) << side;

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "attack.h"
 #include "board.h"
 #include "hash.h"
 #include "makemove.h"
@@ -25,9 +24,9 @@ using namespace quill;
 
 // The last ply is counted, not played: each of its moves adds one if legal.
 uint64_t countLegalMoves(Board& board, const MoveList& list) {
-    const bool inCheck = isAttacked(board, board.kingSquare[board.side], board.side ^ 1);
+    const KingSafety safety = kingSafety(board);
     uint64_t legal = 0;
-    for (int i = 0; i < list.count; ++i) legal += moveIsLegal(board, list.moves[i], inCheck);
+    for (int i = 0; i < list.count; ++i) legal += moveIsLegal(board, list.moves[i], safety);
     return legal;
 }
 
