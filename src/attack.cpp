@@ -10,21 +10,29 @@ namespace {
 // edge onto a playing square, so those two are exact. A line step only
 // suggests a line: the squares may be on opposite edges, and the walk along
 // it, which the border ends, decides.
+enum Coverage : uint8_t { KNIGHT_JUMP = 1, KING_STEP = 2, ORTHOGONAL_LINE = 4, DIAGONAL_LINE = 8 };
+constexpr int ANY_LINE = ORTHOGONAL_LINE | DIAGONAL_LINE;
+
 struct Reach {
     int32_t step = 0;  // the rank, file or diagonal step, or 0
-    bool knight = false;
-    bool king = false;
+    uint8_t coverage = 0;
 };
 
 constexpr int MAX_DIFFERENCE = H8 - A1;
 
+constexpr bool isOrthogonal(int step) { return step == 1 || step == -1 || step == 10 || step == -10; }
+
 constexpr std::array<Reach, 2 * MAX_DIFFERENCE + 1> makeReaches() {
     std::array<Reach, 2 * MAX_DIFFERENCE + 1> reaches{};
     for (int step : kingDir) {
-        reaches[step + MAX_DIFFERENCE].king = true;
-        for (int distance = 1; distance <= 7; ++distance) reaches[step * distance + MAX_DIFFERENCE].step = step;
+        reaches[step + MAX_DIFFERENCE].coverage |= KING_STEP;
+        for (int distance = 1; distance <= 7; ++distance) {
+            Reach& r = reaches[step * distance + MAX_DIFFERENCE];
+            r.step = step;
+            r.coverage |= isOrthogonal(step) ? ORTHOGONAL_LINE : DIAGONAL_LINE;
+        }
     }
-    for (int jump : knightDir) reaches[jump + MAX_DIFFERENCE].knight = true;
+    for (int jump : knightDir) reaches[jump + MAX_DIFFERENCE].coverage |= KNIGHT_JUMP;
     return reaches;
 }
 
@@ -35,30 +43,29 @@ constexpr bool everyLineHasItsOwnDifferences() {
     int jumps = 0;
     for (const Reach& r : reaches) {
         lines += r.step != 0;
-        jumps += r.knight;
-        if (r.knight && r.step != 0) return false;
+        jumps += (r.coverage & KNIGHT_JUMP) != 0;
+        if ((r.coverage & KNIGHT_JUMP) && r.step != 0) return false;
     }
     return lines == 8 * 7 && jumps == 8;
 }
 static_assert(everyLineHasItsOwnDifferences());
 
+// How each piece moves, by code.
+constexpr std::array<uint8_t, PIECE_CODES> coverageOf = {
+    0, 0, KNIGHT_JUMP, DIAGONAL_LINE, ORTHOGONAL_LINE, ANY_LINE, KING_STEP,
+       0, KNIGHT_JUMP, DIAGONAL_LINE, ORTHOGONAL_LINE, ANY_LINE, KING_STEP,
+};
+// The attack test walks the codes from knight to king.
+static_assert(W_KING == W_KNIGHT + 4 && B_KING == B_KNIGHT + 4);
+
 const Reach& reach(int from, int to) { return reaches[to - from + MAX_DIFFERENCE]; }
 
-bool isOrthogonal(int step) { return step == 1 || step == -1 || step == 10 || step == -10; }
 
 // Whether every square strictly between the two, walking by step, is empty.
 bool lineIsOpen(const Board& board, int from, int to, int step) {
     int t = from + step;
     while (t != to && board.squares[t] == EMPTY) t += step;
     return t == to;
-}
-
-// Whether any piece of the given code passes the test.
-template <typename Test>
-bool anyPiece(const Board& board, int piece, Test&& test) {
-    for (int i = 0; i < board.pieceCount[piece]; ++i)
-        if (test(board.pieceList[piece][i])) return true;
-    return false;
 }
 
 }  // namespace
@@ -116,20 +123,17 @@ int isAttacked(const Board& board, int square, int side) {
 
     // The other pieces are few: each one is asked whether it reaches the
     // square, instead of looking out from the square in every direction.
-    const auto jumps = [&](int from) { return reach(from, square).knight; };
-    if (anyPiece(board, white ? W_KNIGHT : B_KNIGHT, jumps)) return 1;
-
-    const auto slides = [&](int from, bool orthogonal, bool diagonal) {
-        const int step = reach(from, square).step;
-        if (step == 0 || !(isOrthogonal(step) ? orthogonal : diagonal)) return false;
-        return lineIsOpen(board, from, square, step);
-    };
-    if (anyPiece(board, white ? W_ROOK : B_ROOK, [&](int from) { return slides(from, true, false); })) return 1;
-    if (anyPiece(board, white ? W_BISHOP : B_BISHOP, [&](int from) { return slides(from, false, true); })) return 1;
-    if (anyPiece(board, white ? W_QUEEN : B_QUEEN, [&](int from) { return slides(from, true, true); })) return 1;
-
-    const auto steps = [&](int from) { return reach(from, square).king; };
-    return anyPiece(board, white ? W_KING : B_KING, steps) ? 1 : 0;
+    const int knight = white ? W_KNIGHT : B_KNIGHT;
+    for (int piece = knight; piece <= knight + 4; ++piece) {
+        for (int i = 0; i < board.pieceCount[piece]; ++i) {
+            const int from = board.pieceList[piece][i];
+            const Reach& r = reach(from, square);
+            const int covered = r.coverage & coverageOf[piece];
+            if (covered == 0) continue;
+            if ((covered & ANY_LINE) == 0 || lineIsOpen(board, from, square, r.step)) return 1;
+        }
+    }
+    return 0;
 }
 
 }  // namespace quill
