@@ -146,7 +146,10 @@ struct Board {
     TTable ttable;
 };
 
-struct MoveList {
+// Every node of the search keeps one on its stack. Aligned to a cache line,
+// so that how its moves fall across lines does not depend on where the stack
+// happens to start (the length of the program's path, the environment).
+struct alignas(64) MoveList {
     std::array<Move, MAX_MOVES> moves;
     int32_t count = 0;
 };
