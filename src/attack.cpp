@@ -60,19 +60,12 @@ static_assert(W_KING == W_KNIGHT + 4 && B_KING == B_KNIGHT + 4);
 
 const Reach& reach(int from, int to) { return reaches[to - from + MAX_DIFFERENCE]; }
 
-
 // Whether every square strictly between the two, walking by step, is empty.
 bool lineIsOpen(const Board& board, int from, int to, int step) {
     int t = from + step;
     while (t != to && board.squares[t] == EMPTY) t += step;
     return t == to;
 }
-
-}  // namespace
-
-int lineStep(int from, int to) { return reach(from, to).step; }
-
-namespace {
 
 // Whether the piece is a rook, bishop or queen of side attacker that moves
 // along lines of this step.
@@ -84,6 +77,8 @@ bool slidesAlong(int piece, int step, int attacker) {
 }
 
 }  // namespace
+
+int lineStep(int from, int to) { return reach(from, to).step; }
 
 bool opensLineToKing(const Board& board, int king, int from, int to, int attacker) {
     const int step = lineStep(king, from);

@@ -22,6 +22,51 @@ constexpr std::array<int8_t, OFFBOARD + 1> owners = makeOwners();
 
 bool isEnemy(int piece, int side) { return owners[piece] == (side ^ 1); }
 
+// mvvlva of every victim and mover, so that scoring a move is one lookup.
+constexpr std::array<std::array<int32_t, PIECE_CODES>, PIECE_CODES> makeMoveScores() {
+    std::array<std::array<int32_t, PIECE_CODES>, PIECE_CODES> table{};
+    for (int victim = 0; victim < PIECE_CODES; ++victim)
+        for (int mover = 0; mover < PIECE_CODES; ++mover) table[victim][mover] = mvvlva(victim, mover);
+    return table;
+}
+
+constexpr std::array<std::array<int32_t, PIECE_CODES>, PIECE_CODES> moveScores = makeMoveScores();
+
+// addMove for a caller that knows the moving piece.
+void pushMove(MoveList& list, int mover, int from, int to, int captured, int promoted = EMPTY, int isEnPassant = 0,
+              int isPawnStart = 0, int isCastle = 0) {
+    if (list.count >= MAX_MOVES) return;
+    Move& m = list.moves[list.count++];
+    m.from = static_cast<uint8_t>(from);
+    m.to = static_cast<uint8_t>(to);
+    m.captured = static_cast<uint8_t>(captured);
+    m.promoted = static_cast<uint8_t>(promoted);
+    m.isEnPassant = static_cast<uint8_t>(isEnPassant);
+    m.isPawnStart = static_cast<uint8_t>(isPawnStart);
+    m.isCastle = static_cast<uint8_t>(isCastle);
+    m.score = moveScores[captured][mover];
+}
+
+// addPawnMove for a caller that knows the pawn and whether it promotes.
+void pushPawnMove(const Board& board, MoveList& list, int pawn, bool promotes, int from, int to, int captured,
+                  int isEnPassant = 0, int isPawnStart = 0, int isCastle = 0) {
+    if (!promotes) {
+        pushMove(list, pawn, from, to, captured, EMPTY, isEnPassant, isPawnStart, isCastle);
+        return;
+    }
+    const int queen = pawn == W_PAWN ? W_QUEEN : B_QUEEN;
+    for (int promoted : {queen, queen - 1, queen - 2, queen - 3}) {
+        // Only a malformed setup can hold ten pieces of a kind; one more
+        // would not fit in its piece list.
+        if (board.pieceCount[promoted] >= MAX_PIECES_PER_CODE) continue;
+        pushMove(list, pawn, from, to, captured, promoted, isEnPassant, isPawnStart, isCastle);
+    }
+}
+
+bool isBeforeLastRank(int pawn, int sq) {
+    return (pawn == W_PAWN && rankOf(sq) == 6) || (pawn == B_PAWN && rankOf(sq) == 1);
+}
+
 // Pushes, captures and en passant of every pawn of the side to move.
 template <bool capturesOnly>
 void generatePawnMoves(const Board& board, MoveList& list) {
@@ -35,16 +80,17 @@ void generatePawnMoves(const Board& board, MoveList& list) {
 
     for (int i = 0; i < board.pieceCount[pawn]; ++i) {
         const int s = board.pieceList[pawn][i];
+        const bool promotes = isBeforeLastRank(pawn, s);
         if (!capturesOnly && sq[s + forward] == EMPTY) {
-            addPawnMove(board, list, s, s + forward, EMPTY, 0, 0, 0);
+            pushPawnMove(board, list, pawn, promotes, s, s + forward, EMPTY);
             if (rankOf(s) == startRank && sq[s + 2 * forward] == EMPTY)
-                addMove(board, list, s, s + 2 * forward, EMPTY, EMPTY, 0, 1, 0);
+                pushMove(list, pawn, s, s + 2 * forward, EMPTY, EMPTY, 0, 1);
         }
         for (int d : captureDirs)
-            if (isEnemy(sq[s + d], side)) addPawnMove(board, list, s, s + d, sq[s + d], 0, 0, 0);
+            if (isEnemy(sq[s + d], side)) pushPawnMove(board, list, pawn, promotes, s, s + d, sq[s + d]);
         if (board.epSquare != NO_SQUARE)
             for (int d : captureDirs)
-                if (s + d == board.epSquare) addMove(board, list, s, s + d, EMPTY, EMPTY, 1, 0, 0);
+                if (s + d == board.epSquare) pushMove(list, pawn, s, s + d, EMPTY, EMPTY, 1);
     }
 }
 
@@ -93,8 +139,8 @@ void addSliderMoves(const Board& board, MoveList& list, int piece) {
             const int step = dirs[d];
             int t = s + step;
             for (; board.squares[t] == EMPTY; t += step)
-                if (!capturesOnly) addMove(board, list, s, t, EMPTY, EMPTY, 0, 0, 0);
-            if (isEnemy(board.squares[t], board.side)) addMove(board, list, s, t, board.squares[t], EMPTY, 0, 0, 0);
+                if (!capturesOnly) pushMove(list, piece, s, t, EMPTY);
+            if (isEnemy(board.squares[t], board.side)) pushMove(list, piece, s, t, board.squares[t]);
         }
     }
 }
@@ -117,9 +163,9 @@ void addStepperMoves(const Board& board, MoveList& list, int piece) {
             const int t = s + dirs[d];
             const int target = board.squares[t];
             if (isEnemy(target, board.side))
-                addMove(board, list, s, t, target, EMPTY, 0, 0, 0);
+                pushMove(list, piece, s, t, target);
             else if (!capturesOnly && target == EMPTY)
-                addMove(board, list, s, t, EMPTY, EMPTY, 0, 0, 0);
+                pushMove(list, piece, s, t, EMPTY);
         }
     }
 }
@@ -136,33 +182,14 @@ void generateStepperMoves(const Board& board, MoveList& list) {
 
 void addMove(const Board& board, MoveList& list, int from, int to, int captured, int promoted,
              int isEnPassant, int isPawnStart, int isCastle) {
-    if (list.count >= MAX_MOVES) return;
-    Move& m = list.moves[list.count++];
-    m.from = static_cast<uint8_t>(from);
-    m.to = static_cast<uint8_t>(to);
-    m.captured = static_cast<uint8_t>(captured);
-    m.promoted = static_cast<uint8_t>(promoted);
-    m.isEnPassant = static_cast<uint8_t>(isEnPassant);
-    m.isPawnStart = static_cast<uint8_t>(isPawnStart);
-    m.isCastle = static_cast<uint8_t>(isCastle);
-    m.score = mvvlva(captured, board.squares[from]);
+    pushMove(list, board.squares[from], from, to, captured, promoted, isEnPassant, isPawnStart, isCastle);
 }
 
 void addPawnMove(const Board& board, MoveList& list, int from, int to, int captured, int isEnPassant,
                  int isPawnStart, int isCastle) {
     const int pawn = board.squares[from];
-    const bool promotes = (pawn == W_PAWN && rankOf(from) == 6) || (pawn == B_PAWN && rankOf(from) == 1);
-    if (!promotes) {
-        addMove(board, list, from, to, captured, EMPTY, isEnPassant, isPawnStart, isCastle);
-        return;
-    }
-    const int queen = pawn == W_PAWN ? W_QUEEN : B_QUEEN;
-    for (int promoted : {queen, queen - 1, queen - 2, queen - 3}) {
-        // Only a malformed setup can hold ten pieces of a kind; one more
-        // would not fit in its piece list.
-        if (board.pieceCount[promoted] >= MAX_PIECES_PER_CODE) continue;
-        addMove(board, list, from, to, captured, promoted, isEnPassant, isPawnStart, isCastle);
-    }
+    pushPawnMove(board, list, pawn, isBeforeLastRank(pawn, from), from, to, captured, isEnPassant, isPawnStart,
+                 isCastle);
 }
 
 void generateMoves(const Board& board, MoveList& list) {
