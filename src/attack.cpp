@@ -55,8 +55,10 @@ constexpr std::array<uint8_t, PIECE_CODES> coverageOf = {
     0, 0, KNIGHT_JUMP, DIAGONAL_LINE, ORTHOGONAL_LINE, ANY_LINE, KING_STEP,
        0, KNIGHT_JUMP, DIAGONAL_LINE, ORTHOGONAL_LINE, ANY_LINE, KING_STEP,
 };
-// The attack test walks the codes from knight to king.
+// The attack test walks the codes from knight to king, the pin finder from
+// bishop to queen.
 static_assert(W_KING == W_KNIGHT + 4 && B_KING == B_KNIGHT + 4);
+static_assert(W_QUEEN == W_BISHOP + 2 && B_QUEEN == B_BISHOP + 2);
 
 const Reach& reach(int from, int to) { return reaches[to - from + MAX_DIFFERENCE]; }
 
@@ -91,17 +93,26 @@ bool opensLineToKing(const Board& board, int king, int from, int to, int attacke
 }
 
 int pinnedPieces(const Board& board, int side, std::array<int32_t, 8>& pinned) {
+    const auto& sq = board.squares;
     const int king = board.kingSquare[side];
     int count = 0;
-    for (int step : kingDir) {
-        int t = king + step;
-        while (board.squares[t] == EMPTY) t += step;
-        const int shield = board.squares[t];
-        if (shield == OFFBOARD || colourOf(shield) != side) continue;
-        const int shieldSquare = t;
-        t += step;
-        while (board.squares[t] == EMPTY) t += step;
-        if (slidesAlong(board.squares[t], step, side ^ 1)) pinned[count++] = shieldSquare;
+    // Only an enemy slider on a line with the king can pin, and most are not:
+    // the line is walked for those that are. Each line through the king holds
+    // at most one pin, so there are at most eight.
+    const int bishop = side == WHITE ? B_BISHOP : W_BISHOP;
+    for (int piece = bishop; piece <= bishop + 2; ++piece) {
+        for (int i = 0; i < board.pieceCount[piece]; ++i) {
+            const int slider = board.pieceList[piece][i];
+            const Reach& r = reach(king, slider);
+            if ((r.coverage & coverageOf[piece] & ANY_LINE) == 0) continue;
+            int t = king + r.step;
+            while (sq[t] == EMPTY) t += r.step;
+            if (t == slider || sq[t] == OFFBOARD || colourOf(sq[t]) != side) continue;
+            const int shield = t;
+            t += r.step;
+            while (sq[t] == EMPTY) t += r.step;
+            if (t == slider) pinned[count++] = shield;
+        }
     }
     return count;
 }
