@@ -213,9 +213,11 @@ KingSafety kingSafety(const Board& board) {
 int moveIsLegal(Board& board, const Move& move, const KingSafety& safety) {
     const int king = board.kingSquare[board.side];
     const int enemy = board.side ^ 1;
-    if (!safety.inCheck && !move.isEnPassant && !move.isCastle) {
+    if (!safety.inCheck && !move.isEnPassant) {
         // Out of check no line runs to the king through its own square, so
-        // the king standing there hides no attack on its target.
+        // the king standing there hides no attack on its target. Castling's
+        // rook only moves between the king's square and the edge of the
+        // board, where it can neither block nor open a line to the target.
         if (move.from == king) return isAttacked(board, move.to, enemy) ? 0 : 1;
         for (int i = 0; i < safety.pinCount; ++i)
             if (safety.pinned[i] == move.from) return opensLineToKing(board, king, move.from, move.to, enemy) ? 0 : 1;

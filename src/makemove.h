@@ -27,9 +27,9 @@ struct KingSafety {
 KingSafety kingSafety(const Board& board);
 
 // Whether makeMove would keep the move, mostly without making it. Out of
-// check, a king move is legal if its target is not attacked, the move of a
-// pinned piece if it opens no line to the king, and any other move always.
-// In check, and for castling and en passant, the move is made and taken back.
+// check, a king move (castling too) is legal if its target is not attacked,
+// the move of a pinned piece if it opens no line to the king, and any other
+// move always. In check, and for en passant, the move is made and taken back.
 int moveIsLegal(Board& board, const Move& move, const KingSafety& safety);
 
 // The undo stack is bounded; a game may not be. Once the game's moves fill
