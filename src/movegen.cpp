@@ -98,28 +98,32 @@ struct CastleRule {
     int bit;
     int side;
     std::array<int, 3> mustBeEmpty;  // 0 ends the list
-    std::array<int, 2> mustBeSafe;
+    int passes;                      // must not be attacked, nor may the king's square
     int from;
     int to;
 };
 
 // King side before queen side.
 constexpr std::array<CastleRule, 4> castleRules = {{
-    {CASTLE_WK, WHITE, {F1, G1, 0}, {E1, F1}, E1, G1},
-    {CASTLE_WQ, WHITE, {D1, C1, B1}, {E1, D1}, E1, C1},
-    {CASTLE_BK, BLACK, {F8, G8, 0}, {E8, F8}, E8, G8},
-    {CASTLE_BQ, BLACK, {D8, C8, B8}, {E8, D8}, E8, C8},
+    {CASTLE_WK, WHITE, {F1, G1, 0}, F1, E1, G1},
+    {CASTLE_WQ, WHITE, {D1, C1, B1}, D1, E1, C1},
+    {CASTLE_BK, BLACK, {F8, G8, 0}, F8, E8, G8},
+    {CASTLE_BQ, BLACK, {D8, C8, B8}, D8, E8, C8},
 }};
 
 void generateCastling(const Board& board, MoveList& list) {
+    const int enemy = board.side ^ 1;
+    // Both castlings ask whether the king's square is attacked: ask once.
+    int kingAttacked = -1;
     for (const CastleRule& rule : castleRules) {
         if (rule.side != board.side || !(board.castleRights & rule.bit)) continue;
         bool allowed = true;
         for (int sq : rule.mustBeEmpty)
             if (sq != 0 && board.squares[sq] != EMPTY) allowed = false;
-        for (int sq : rule.mustBeSafe)
-            if (allowed && isAttacked(board, sq, board.side ^ 1)) allowed = false;
-        if (allowed) addMove(board, list, rule.from, rule.to, EMPTY, EMPTY, 0, 0, 1);
+        if (!allowed) continue;
+        if (kingAttacked < 0) kingAttacked = isAttacked(board, rule.from, enemy);
+        if (!kingAttacked && !isAttacked(board, rule.passes, enemy))
+            pushMove(list, board.squares[rule.from], rule.from, rule.to, EMPTY, EMPTY, 0, 0, 1);
     }
 }
 
