@@ -191,8 +191,6 @@ if wanted bench; then
 fi
 
 # ---- search ---------------------------------------------------------------
-mapfile -t bench_fens < <("$build/tools/quill-bench" --positions)
-
 search_steps() {  # the UCI lines for one pass over the bench positions
     local fen
     for fen in "${bench_fens[@]}"; do
@@ -221,6 +219,7 @@ geomeans() {
 }
 
 if wanted search; then
+    mapfile -t bench_fens < <("$build/tools/quill-bench" --positions)
     echo "== search: nps at go movetime $movetime on the ${#bench_fens[@]} bench positions, one thread;"
     echo "   geometric mean over positions, median of $runs passes"
     : >"$tmp/g"
