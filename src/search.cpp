@@ -41,6 +41,7 @@ Move firstLegalMove(Board& board) {
     // Taking back a capture reorders the piece lists, and with them the
     // order of the search that follows: leave them as they were.
     const auto lists = board.pieceList;
+    const auto places = board.listIndex;
     MoveList list;
     generateMoves(board, list);
     sortMoves(list);
@@ -52,6 +53,7 @@ Move firstLegalMove(Board& board) {
         break;
     }
     board.pieceList = lists;
+    board.listIndex = places;
     return first;
 }
 
