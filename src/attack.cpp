@@ -4,70 +4,52 @@ namespace quill {
 
 namespace {
 
-// What can cover the difference between two playing squares in one move,
-// for every difference they can have (-77 to 77). No difference fits two
-// lines, and a knight's jump or a king's step never wraps around the board
-// edge onto a playing square, so those two are exact. A line step only
-// suggests a line: the squares may be on opposite edges, and the walk along
-// it, which the border ends, decides.
-enum Coverage : uint8_t { KNIGHT_JUMP = 1, KING_STEP = 2, ORTHOGONAL_LINE = 4, DIAGONAL_LINE = 8 };
-constexpr int ANY_LINE = ORTHOGONAL_LINE | DIAGONAL_LINE;
-
-struct Reach {
-    int32_t step = 0;  // the rank, file or diagonal step, or 0
-    uint8_t coverage = 0;
-};
-
+// The step of the line that two playing squares could share, for every
+// difference they can have (-77 to 77), or 0. No difference fits two lines.
+// A step only suggests a line: the squares may be on opposite edges, and the
+// walk along it, which the border ends, decides.
 constexpr int MAX_DIFFERENCE = H8 - A1;
 
-constexpr bool isOrthogonal(int step) { return step == 1 || step == -1 || step == 10 || step == -10; }
-
-constexpr std::array<Reach, 2 * MAX_DIFFERENCE + 1> makeReaches() {
-    std::array<Reach, 2 * MAX_DIFFERENCE + 1> reaches{};
-    for (int step : kingDir) {
-        reaches[step + MAX_DIFFERENCE].coverage |= KING_STEP;
-        for (int distance = 1; distance <= 7; ++distance) {
-            Reach& r = reaches[step * distance + MAX_DIFFERENCE];
-            r.step = step;
-            r.coverage |= isOrthogonal(step) ? ORTHOGONAL_LINE : DIAGONAL_LINE;
-        }
-    }
-    for (int jump : knightDir) reaches[jump + MAX_DIFFERENCE].coverage |= KNIGHT_JUMP;
-    return reaches;
+constexpr std::array<int8_t, 2 * MAX_DIFFERENCE + 1> makeLineSteps() {
+    std::array<int8_t, 2 * MAX_DIFFERENCE + 1> steps{};
+    for (int step : kingDir)
+        for (int distance = 1; distance <= 7; ++distance) steps[step * distance + MAX_DIFFERENCE] = static_cast<int8_t>(step);
+    return steps;
 }
 
-constexpr std::array<Reach, 2 * MAX_DIFFERENCE + 1> reaches = makeReaches();
+constexpr std::array<int8_t, 2 * MAX_DIFFERENCE + 1> lineSteps = makeLineSteps();
 
 constexpr bool everyLineHasItsOwnDifferences() {
     int lines = 0;
-    int jumps = 0;
-    for (const Reach& r : reaches) {
-        lines += r.step != 0;
-        jumps += (r.coverage & KNIGHT_JUMP) != 0;
-        if ((r.coverage & KNIGHT_JUMP) && r.step != 0) return false;
-    }
-    return lines == 8 * 7 && jumps == 8;
+    for (int8_t step : lineSteps) lines += step != 0;
+    return lines == 8 * 7;
 }
 static_assert(everyLineHasItsOwnDifferences());
 
-// How each piece moves, by code.
-constexpr std::array<uint8_t, PIECE_CODES> coverageOf = {
-    0, 0, KNIGHT_JUMP, DIAGONAL_LINE, ORTHOGONAL_LINE, ANY_LINE, KING_STEP,
-       0, KNIGHT_JUMP, DIAGONAL_LINE, ORTHOGONAL_LINE, ANY_LINE, KING_STEP,
-};
-// The attack test walks the codes from knight to king, the pin finder from
-// bishop to queen.
+constexpr bool isOrthogonal(int step) { return step == 1 || step == -1 || step == 10 || step == -10; }
+
+// The attack test and the pin finder take the codes from knight to king, or
+// bishop to queen, as offsets from the knight or the bishop.
 static_assert(W_KING == W_KNIGHT + 4 && B_KING == B_KNIGHT + 4);
-static_assert(W_QUEEN == W_BISHOP + 2 && B_QUEEN == B_BISHOP + 2);
+static_assert(W_QUEEN == W_BISHOP + 2 && B_QUEEN == B_BISHOP + 2 && W_BISHOP == W_KNIGHT + 1);
 
-const Reach& reach(int from, int to) { return reaches[to - from + MAX_DIFFERENCE]; }
-
-// Whether every square strictly between the two, walking by step, is empty.
-bool lineIsOpen(const Board& board, int from, int to, int step) {
-    int t = from + step;
-    while (t != to && board.squares[t] == EMPTY) t += step;
-    return t == to;
+// The squares strictly between two squares of one line; empty for any
+// other pair.
+constexpr std::array<SquareSets, 64> makeBetweenSets() {
+    std::array<SquareSets, 64> sets{};
+    for (int from = 0; from < 64; ++from) {
+        for (int step : kingDir) {
+            uint64_t between = 0;
+            for (int t = squareOfBit[from] + step; isPlayingSquare(t); t += step) {
+                sets[from][bitIndex[t]] = between;
+                between |= squareBit(t);
+            }
+        }
+    }
+    return sets;
 }
+
+constexpr std::array<SquareSets, 64> betweenSets = makeBetweenSets();
 
 // Whether the piece is a rook, bishop or queen of side attacker that moves
 // along lines of this step.
@@ -80,7 +62,7 @@ bool slidesAlong(int piece, int step, int attacker) {
 
 }  // namespace
 
-int lineStep(int from, int to) { return reach(from, to).step; }
+int lineStep(int from, int to) { return lineSteps[to - from + MAX_DIFFERENCE]; }
 
 bool opensLineToKing(const Board& board, int king, int from, int to, int attacker) {
     const int step = lineStep(king, from);
@@ -93,26 +75,21 @@ bool opensLineToKing(const Board& board, int king, int from, int to, int attacke
 }
 
 int pinnedPieces(const Board& board, int side, std::array<int32_t, 8>& pinned) {
-    const auto& sq = board.squares;
-    const int king = board.kingSquare[side];
-    int count = 0;
-    // Only an enemy slider on a line with the king can pin, and most are not:
-    // the line is walked for those that are. Each line through the king holds
-    // at most one pin, so there are at most eight.
+    const int king = bitIndex[board.kingSquare[side]];
+    const auto& bits = board.pieceBits;
+    const uint64_t occupied = board.sideBits[WHITE] | board.sideBits[BLACK];
+    // Only an enemy slider on a line with the king can pin: it does when the
+    // one piece between them is the king's own. Each line through the king
+    // holds at most one pin, so there are at most eight.
     const int bishop = side == WHITE ? B_BISHOP : W_BISHOP;
-    for (int piece = bishop; piece <= bishop + 2; ++piece) {
-        for (int i = 0; i < board.pieceCount[piece]; ++i) {
-            const int slider = board.pieceList[piece][i];
-            const Reach& r = reach(king, slider);
-            if ((r.coverage & coverageOf[piece] & ANY_LINE) == 0) continue;
-            int t = king + r.step;
-            while (sq[t] == EMPTY) t += r.step;
-            if (t == slider || sq[t] == OFFBOARD || colourOf(sq[t]) != side) continue;
-            const int shield = t;
-            t += r.step;
-            while (sq[t] == EMPTY) t += r.step;
-            if (t == slider) pinned[count++] = shield;
-        }
+    const uint64_t queens = bits[bishop + 2];
+    uint64_t sliders = (diagonalSets[king] & (bits[bishop] | queens)) | (orthogonalSets[king] & (bits[bishop + 1] | queens));
+    int count = 0;
+    for (; sliders != 0; sliders &= sliders - 1) {
+        const uint64_t between = betweenSets[king][std::countr_zero(sliders)] & occupied;
+        // One piece between, and the king's own.
+        if (between != 0 && (between & (between - 1)) == 0 && (between & board.sideBits[side]) != 0)
+            pinned[count++] = squareOfBit[std::countr_zero(between)];
     }
     return count;
 }
@@ -127,18 +104,18 @@ int isAttacked(const Board& board, int square, int side) {
         if (sq[square + 11] == B_PAWN || sq[square + 9] == B_PAWN) return 1;
     }
 
-    // The other pieces are few: each one is asked whether it reaches the
-    // square, instead of looking out from the square in every direction.
+    const int at = bitIndex[square];
+    const auto& bits = board.pieceBits;
     const int knight = white ? W_KNIGHT : B_KNIGHT;
-    for (int piece = knight; piece <= knight + 4; ++piece) {
-        for (int i = 0; i < board.pieceCount[piece]; ++i) {
-            const int from = board.pieceList[piece][i];
-            const Reach& r = reach(from, square);
-            const int covered = r.coverage & coverageOf[piece];
-            if (covered == 0) continue;
-            if ((covered & ANY_LINE) == 0 || lineIsOpen(board, from, square, r.step)) return 1;
-        }
-    }
+    if ((knightSets[at] & bits[knight]) != 0 || (kingSets[at] & bits[knight + 4]) != 0) return 1;
+
+    // A rook, bishop or queen on a line with the square attacks it when
+    // nothing stands between.
+    const uint64_t queens = bits[knight + 3];
+    uint64_t sliders = (diagonalSets[at] & (bits[knight + 1] | queens)) | (orthogonalSets[at] & (bits[knight + 2] | queens));
+    const uint64_t occupied = board.sideBits[WHITE] | board.sideBits[BLACK];
+    for (; sliders != 0; sliders &= sliders - 1)
+        if ((betweenSets[at][std::countr_zero(sliders)] & occupied) == 0) return 1;
     return 0;
 }
 

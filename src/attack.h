@@ -1,6 +1,8 @@
 // Whether a side attacks a square.
 #pragma once
 
+#include <bit>
+
 #include "types.h"
 
 namespace quill {
@@ -9,6 +11,53 @@ inline constexpr std::array<int32_t, 8> knightDir = {-8, -19, -21, -12, 8, 19, 2
 inline constexpr std::array<int32_t, 4> rookDir = {-1, -10, 1, 10};
 inline constexpr std::array<int32_t, 4> bishopDir = {-9, -11, 11, 9};
 inline constexpr std::array<int32_t, 8> kingDir = {-1, -10, 1, 10, -9, -11, 11, 9};
+
+// The same moves as sets of bits (see bitIndex): for each square, where a
+// knight or king on it can step, and the squares along each kingDir
+// direction up to the edge of the board.
+using SquareSets = std::array<uint64_t, 64>;
+
+constexpr SquareSets makeStepSets(const std::array<int32_t, 8>& steps) {
+    SquareSets sets{};
+    for (int i = 0; i < 64; ++i)
+        for (int step : steps)
+            if (isPlayingSquare(squareOfBit[i] + step)) sets[i] |= squareBit(squareOfBit[i] + step);
+    return sets;
+}
+
+constexpr std::array<SquareSets, 8> makeRaySets() {
+    std::array<SquareSets, 8> sets{};
+    for (int d = 0; d < 8; ++d)
+        for (int i = 0; i < 64; ++i)
+            for (int t = squareOfBit[i] + kingDir[d]; isPlayingSquare(t); t += kingDir[d]) sets[d][i] |= squareBit(t);
+    return sets;
+}
+
+inline constexpr SquareSets knightSets = makeStepSets(knightDir);
+inline constexpr SquareSets kingSets = makeStepSets(kingDir);
+inline constexpr std::array<SquareSets, 8> raySets = makeRaySets();
+
+// The directions of rookDir (the first four of kingDir) or of bishopDir (the
+// last four) together.
+constexpr SquareSets makeLineSets(int firstDir) {
+    SquareSets sets{};
+    for (int i = 0; i < 64; ++i)
+        for (int d = firstDir; d < firstDir + 4; ++d) sets[i] |= raySets[d][i];
+    return sets;
+}
+inline constexpr SquareSets orthogonalSets = makeLineSets(0);
+inline constexpr SquareSets diagonalSets = makeLineSets(4);
+
+// The nearest square of a set that lies along a kingDir direction: bits rise
+// with the direction when it is positive.
+template <int Step>
+int nearestAlong(uint64_t set) {
+    static_assert(Step != 0);
+    if constexpr (Step > 0)
+        return std::countr_zero(set);
+    else
+        return 63 - std::countl_zero(set);
+}
 
 // square must be a playing square; the piece standing on it does not count.
 // The piece lists must match the squares: they say where the attackers are.

@@ -27,12 +27,16 @@ void clearBoard(Board& board) {
     board.castleRights = 0;
     board.material = {0, 0};
     board.pieceSquare = {};
+    board.pieceBits.fill(0);
+    board.sideBits = {0, 0};
 }
 
 void updatePieceList(Board& board) {
     for (int sq = 0; sq < BOARD_SQUARES; ++sq) {
         const int piece = board.squares[sq];
         if (piece == EMPTY || piece == OFFBOARD) continue;
+        board.pieceBits[piece] |= squareBit(sq);
+        board.sideBits[colourOf(piece)] |= squareBit(sq);
         // Only a caller that skipped clearBoard could overfill a list.
         if (board.pieceCount[piece] >= MAX_PIECES_PER_CODE) continue;
         board.listIndex[sq] = board.pieceCount[piece];
@@ -209,6 +213,8 @@ bool hasOneKingEach(const Board& board) {
 bool boardIsConsistent(const Board& board) {
     std::array<int32_t, PIECE_CODES> count{};
     std::array<int32_t, 2> material{};
+    std::array<uint64_t, PIECE_CODES> pieceBits{};
+    std::array<uint64_t, 2> sideBits{};
     for (int sq = 0; sq < BOARD_SQUARES; ++sq) {
         const int piece = board.squares[sq];
         if (!isPlayingSquare(sq)) {
@@ -219,8 +225,11 @@ bool boardIsConsistent(const Board& board) {
         if (piece == EMPTY) continue;
         ++count[piece];
         material[colourOf(piece)] += pieceValue[piece];
+        pieceBits[piece] |= squareBit(sq);
+        sideBits[colourOf(piece)] |= squareBit(sq);
     }
     if (count != board.pieceCount || material != board.material) return false;
+    if (pieceBits != board.pieceBits || sideBits != board.sideBits) return false;
     if (board.pieceSquare != pieceSquareSums(board)) return false;
     for (int piece = W_PAWN; piece <= B_KING; ++piece) {
         for (int i = 0; i < board.pieceCount[piece]; ++i) {

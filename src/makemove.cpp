@@ -29,6 +29,8 @@ constexpr std::array<int32_t, BOARD_SQUARES> makeCastlePerm() {
 // takeMove restores it from the undo record.
 void removePiece(Board& board, int piece, int sq) {
     board.squares[sq] = EMPTY;
+    board.pieceBits[piece] ^= squareBit(sq);
+    board.sideBits[colourOf(piece)] ^= squareBit(sq);
     board.material[colourOf(piece)] -= piece_values[piece];
     board.pieceSquare -= pieceSquareScore[piece][sq];
     // The list's last entry fills the gap.
@@ -41,6 +43,8 @@ void removePiece(Board& board, int piece, int sq) {
 
 void putPiece(Board& board, int piece, int sq) {
     board.squares[sq] = piece;
+    board.pieceBits[piece] |= squareBit(sq);
+    board.sideBits[colourOf(piece)] |= squareBit(sq);
     board.material[colourOf(piece)] += piece_values[piece];
     board.pieceSquare += pieceSquareScore[piece][sq];
     int& count = board.pieceCount[piece];
@@ -53,6 +57,9 @@ void putPiece(Board& board, int piece, int sq) {
 void relocatePiece(Board& board, int piece, int from, int to) {
     board.squares[from] = EMPTY;
     board.squares[to] = piece;
+    const uint64_t moved = squareBit(from) | squareBit(to);
+    board.pieceBits[piece] ^= moved;
+    board.sideBits[colourOf(piece)] ^= moved;
     board.pieceSquare -= pieceSquareScore[piece][from];
     board.pieceSquare += pieceSquareScore[piece][to];
     const int index = board.listIndex[from];

@@ -1,5 +1,8 @@
 #include "movegen.h"
 
+#include <cstddef>
+#include <utility>
+
 #include "attack.h"
 #include "order.h"
 
@@ -35,16 +38,14 @@ constexpr std::array<std::array<int32_t, PIECE_CODES>, PIECE_CODES> moveScores =
 // addMove for a caller that knows the moving piece.
 void pushMove(MoveList& list, int mover, int from, int to, int captured, int promoted = EMPTY, int isEnPassant = 0,
               int isPawnStart = 0, int isCastle = 0) {
-    if (list.count >= MAX_MOVES) return;
-    Move& m = list.moves[list.count++];
-    m.from = static_cast<uint8_t>(from);
-    m.to = static_cast<uint8_t>(to);
-    m.captured = static_cast<uint8_t>(captured);
-    m.promoted = static_cast<uint8_t>(promoted);
-    m.isEnPassant = static_cast<uint8_t>(isEnPassant);
-    m.isPawnStart = static_cast<uint8_t>(isPawnStart);
-    m.isCastle = static_cast<uint8_t>(isCastle);
-    m.score = moveScores[captured][mover];
+    const int count = list.count;
+    if (count >= MAX_MOVES) return;
+    // Filled in as one value, so that it is stored as a whole.
+    list.moves[count] = Move{static_cast<uint8_t>(from),        static_cast<uint8_t>(to),
+                             static_cast<uint8_t>(captured),    static_cast<uint8_t>(promoted),
+                             static_cast<uint8_t>(isEnPassant), static_cast<uint8_t>(isPawnStart),
+                             static_cast<uint8_t>(isCastle),    moveScores[captured][mover]};
+    list.count = count + 1;
 }
 
 // addPawnMove for a caller that knows the pawn and whether it promotes.
@@ -77,6 +78,16 @@ void generatePawnMoves(const Board& board, MoveList& list) {
     const int captureDirs[2] = {side == WHITE ? 9 : -9, side == WHITE ? 11 : -11};
     const int startRank = side == WHITE ? 1 : 6;
     const auto& sq = board.squares;
+
+    // Where all the pawns capture, at once: mostly nowhere.
+    if (capturesOnly && board.epSquare == NO_SQUARE) {
+        constexpr uint64_t notFileA = ~0x0101010101010101ULL;
+        constexpr uint64_t notFileH = ~0x8080808080808080ULL;
+        const uint64_t pawns = board.pieceBits[pawn];
+        const uint64_t targets = side == WHITE ? ((pawns & notFileA) << 7) | ((pawns & notFileH) << 9)
+                                               : ((pawns & notFileA) >> 9) | ((pawns & notFileH) >> 7);
+        if ((targets & board.sideBits[side ^ 1]) == 0) return;
+    }
 
     for (int i = 0; i < board.pieceCount[pawn]; ++i) {
         const int s = board.pieceList[pawn][i];
@@ -130,32 +141,59 @@ void generateCastling(const Board& board, MoveList& list) {
 // The direction counts are compile-time constants below, so that each
 // piece's rays and jumps are laid out one after another instead of counted
 // off in a loop whose end the processor keeps mispredicting.
-static_assert(numDirs[W_BISHOP] == 4 && numDirs[B_BISHOP] == 4 && numDirs[W_ROOK] == 4 && numDirs[B_ROOK] == 4);
-static_assert(numDirs[W_QUEEN] == 8 && numDirs[B_QUEEN] == 8);
 static_assert(numDirs[W_KNIGHT] == 8 && numDirs[B_KNIGHT] == 8 && numDirs[W_KING] == 8 && numDirs[B_KING] == 8);
 
-template <bool capturesOnly, int Directions>
+// The pieces' directions are kingDir's from FirstDir on: rookDir is its
+// first four, bishopDir its last four, a queen's all eight.
+static_assert(pieceDirs[W_ROOK][0] == kingDir[0] && pieceDirs[W_ROOK][3] == kingDir[3] &&
+              pieceDirs[W_BISHOP][0] == kingDir[4] && pieceDirs[W_BISHOP][3] == kingDir[7] &&
+              pieceDirs[W_QUEEN] == kingDir && numDirs[W_QUEEN] == 8);
+
+// A capture along one direction: the first piece on the ray, if an enemy's.
+template <int Dir>
+void addRayCapture(const Board& board, MoveList& list, int piece, int from, uint64_t occupied) {
+    const uint64_t blockers = raySets[Dir][bitIndex[from]] & occupied;
+    if (blockers == 0) return;
+    const int to = squareOfBit[nearestAlong<kingDir[Dir]>(blockers)];
+    if (isEnemy(board.squares[to], board.side)) pushMove(list, piece, from, to, board.squares[to]);
+}
+
+template <int FirstDir, std::size_t... D>
+void addRayCaptures(const Board& board, MoveList& list, int piece, int from, uint64_t occupied,
+                    std::index_sequence<D...>) {
+    (addRayCapture<FirstDir + static_cast<int>(D)>(board, list, piece, from, occupied), ...);
+}
+
+template <bool capturesOnly, int FirstDir, int Directions>
 void addSliderMoves(const Board& board, MoveList& list, int piece) {
-    const auto& dirs = pieceDirs[piece];
+    const uint64_t occupied = board.sideBits[WHITE] | board.sideBits[BLACK];
+    const uint64_t enemies = board.sideBits[board.side ^ 1];
     for (int i = 0; i < board.pieceCount[piece]; ++i) {
         const int s = board.pieceList[piece][i];
-        for (int d = 0; d < Directions; ++d) {
-            const int step = dirs[d];
-            int t = s + step;
-            for (; board.squares[t] == EMPTY; t += step)
-                if (!capturesOnly) pushMove(list, piece, s, t, EMPTY);
-            if (isEnemy(board.squares[t], board.side)) pushMove(list, piece, s, t, board.squares[t]);
+        if constexpr (capturesOnly) {
+            // Most sliders have no enemy on any of their lines at all.
+            const uint64_t lines = (FirstDir == 0 ? orthogonalSets[bitIndex[s]] : 0) |
+                                   (FirstDir + Directions == 8 ? diagonalSets[bitIndex[s]] : 0);
+            if ((lines & enemies) == 0) continue;
+            addRayCaptures<FirstDir>(board, list, piece, s, occupied, std::make_index_sequence<Directions>{});
+        } else {
+            for (int d = FirstDir; d < FirstDir + Directions; ++d) {
+                const int step = kingDir[d];
+                int t = s + step;
+                for (; board.squares[t] == EMPTY; t += step) pushMove(list, piece, s, t, EMPTY);
+                if (isEnemy(board.squares[t], board.side)) pushMove(list, piece, s, t, board.squares[t]);
+            }
         }
     }
 }
 
 template <bool capturesOnly>
 void generateSliderMoves(const Board& board, MoveList& list) {
-    // The side's part of sliderPieces: bishop, rook, queen.
-    const int first = board.side * 4;
-    addSliderMoves<capturesOnly, 4>(board, list, sliderPieces[first]);
-    addSliderMoves<capturesOnly, 4>(board, list, sliderPieces[first + 1]);
-    addSliderMoves<capturesOnly, 8>(board, list, sliderPieces[first + 2]);
+    // Bishops, rooks, then queens.
+    const bool white = board.side == WHITE;
+    addSliderMoves<capturesOnly, 4, 4>(board, list, white ? W_BISHOP : B_BISHOP);
+    addSliderMoves<capturesOnly, 0, 4>(board, list, white ? W_ROOK : B_ROOK);
+    addSliderMoves<capturesOnly, 0, 8>(board, list, white ? W_QUEEN : B_QUEEN);
 }
 
 template <bool capturesOnly>
@@ -163,6 +201,10 @@ void addStepperMoves(const Board& board, MoveList& list, int piece) {
     const auto& dirs = pieceDirs[piece];
     for (int i = 0; i < board.pieceCount[piece]; ++i) {
         const int s = board.pieceList[piece][i];
+        if constexpr (capturesOnly) {
+            const auto& steps = piece == W_KNIGHT || piece == B_KNIGHT ? knightSets : kingSets;
+            if ((steps[bitIndex[s]] & board.sideBits[board.side ^ 1]) == 0) continue;
+        }
         for (int d = 0; d < 8; ++d) {
             const int t = s + dirs[d];
             const int target = board.squares[t];

@@ -59,7 +59,27 @@ constexpr int colourOf(int piece) { return isWhite(piece) ? WHITE : BLACK; }
 constexpr bool isPawn(int piece) { return piece == W_PAWN || piece == B_PAWN; }
 constexpr bool isKing(int piece) { return piece == W_KING || piece == B_KING; }
 
+// The same squares as bits of a 64-bit set, a1 the lowest and h8 the highest.
+// Off the board the index is 0; no caller asks for one there.
+constexpr std::array<uint8_t, BOARD_SQUARES> makeBitIndex() {
+    std::array<uint8_t, BOARD_SQUARES> index{};
+    for (int sq = 0; sq < BOARD_SQUARES; ++sq)
+        if (isPlayingSquare(sq)) index[sq] = static_cast<uint8_t>(sq64(sq));
+    return index;
+}
+inline constexpr std::array<uint8_t, BOARD_SQUARES> bitIndex = makeBitIndex();
+
+constexpr std::array<uint8_t, 64> makeSquareOfBit() {
+    std::array<uint8_t, 64> square{};
+    for (int i = 0; i < 64; ++i) square[i] = static_cast<uint8_t>(squareOf(i % 8, i / 8));
+    return square;
+}
+inline constexpr std::array<uint8_t, 64> squareOfBit = makeSquareOfBit();
+
+constexpr uint64_t squareBit(int sq) { return uint64_t{1} << bitIndex[sq]; }
+
 static_assert(squareOf(0, 0) == A1 && squareOf(7, 7) == H8);
+static_assert(squareOfBit[bitIndex[squareOf(4, 3)]] == squareOf(4, 3) && squareBit(H8) == uint64_t{1} << 63);
 static_assert(sq64(A1) == 0 && sq64(H1) == 7 && sq64(A8) == 56 && sq64(H8) == 63);
 static_assert(!isPlayingSquare(NO_SQUARE));
 // Every knight jump (up to 21) from a playing square stays inside the mailbox.
@@ -139,6 +159,11 @@ struct Board {
     // The evaluation's piece-square sums, white's minus black's, material
     // left out; kept by make and take-back as material is.
     TaperedScore pieceSquare{};
+    // Where each piece code stands, and each side's pieces, as sets of bits;
+    // kept with the piece lists. They find the end of a line and whether a
+    // piece reaches a square without walking the squares between.
+    std::array<uint64_t, PIECE_CODES> pieceBits{};
+    std::array<uint64_t, 2> sideBits{};
     std::array<UndoRecord, MAX_GAME_PLY> undo{};
     std::array<std::array<int32_t, BOARD_SQUARES>, PIECE_CODES> historyScore{};
     std::array<std::array<Move, MAX_DEPTH>, 2> killers{};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include "attack.h"
@@ -126,6 +127,72 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"no line from the king", "4k3/8/8/8/8/8/2N4r/4K3 w - - 0 1", C2, A2 + 10, false},
         LineCase{"the rank ends at the border", "4k3/8/8/8/8/8/Nr6/7K w - - 0 1", A2, C3, false},
         LineCase{"black knight pinned by a white rook", "4k3/4n3/8/8/8/8/8/4RK2 b - - 0 1", E7, G7 - 10, true}));
+
+// The plain definitions, looking out from the square along every line and
+// jump on the mailbox, independent of the bit sets the engine keeps.
+int attackedByWalking(const Board& board, int square, int side) {
+    const auto& sq = board.squares;
+    const int pawn = side == WHITE ? W_PAWN : B_PAWN;
+    const int behind = side == WHITE ? -10 : 10;
+    if (sq[square + behind - 1] == pawn || sq[square + behind + 1] == pawn) return 1;
+    const int offset = side == WHITE ? 0 : B_PAWN - W_PAWN;
+    for (int jump : knightDir)
+        if (sq[square + jump] == W_KNIGHT + offset) return 1;
+    for (int step : kingDir) {
+        if (sq[square + step] == W_KING + offset) return 1;
+        int t = square + step;
+        while (sq[t] == EMPTY) t += step;
+        const int slider = std::find(rookDir.begin(), rookDir.end(), step) != rookDir.end() ? W_ROOK : W_BISHOP;
+        if (sq[t] == slider + offset || sq[t] == W_QUEEN + offset) return 1;
+    }
+    return 0;
+}
+
+std::vector<int> pinnedByWalking(const Board& board, int side) {
+    std::vector<int> pinned;
+    const int king = board.kingSquare[side];
+    const int offset = side == WHITE ? B_PAWN - W_PAWN : 0;
+    for (int step : kingDir) {
+        int t = king + step;
+        while (board.squares[t] == EMPTY) t += step;
+        if (board.squares[t] == OFFBOARD || colourOf(board.squares[t]) != side) continue;
+        const int shield = t;
+        for (t += step; board.squares[t] == EMPTY; t += step) {
+        }
+        const int slider = std::find(rookDir.begin(), rookDir.end(), step) != rookDir.end() ? W_ROOK : W_BISHOP;
+        if (board.squares[t] == slider + offset || board.squares[t] == W_QUEEN + offset) pinned.push_back(shield);
+    }
+    std::sort(pinned.begin(), pinned.end());
+    return pinned;
+}
+
+TEST(AttackProperty, EverySquareAndPinAgreesWithAWalkOverTheBoard) {
+    int positions = 0;
+    int attacked = 0;
+    int pins = 0;
+    test::forEachTestPosition(150, [&](Board& board) {
+        for (int square = A1; square <= H8; ++square) {
+            if (!isPlayingSquare(square)) continue;
+            for (int side : {WHITE, BLACK}) {
+                const int expected = attackedByWalking(board, square, side);
+                ASSERT_EQ(isAttacked(board, square, side), expected) << square << " by " << side;
+                attacked += expected;
+            }
+        }
+        for (int side : {WHITE, BLACK}) {
+            std::array<int32_t, 8> found{};
+            const int count = pinnedPieces(board, side, found);
+            std::vector<int> got(found.begin(), found.begin() + count);
+            std::sort(got.begin(), got.end());
+            ASSERT_EQ(got, pinnedByWalking(board, side)) << "side " << side;
+            pins += count;
+        }
+        ++positions;
+    });
+    EXPECT_GT(positions, 500);
+    EXPECT_GT(attacked, 10000);
+    EXPECT_GT(pins, 50);
+}
 
 }  // namespace
 }  // namespace quill
