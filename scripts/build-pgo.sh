@@ -7,7 +7,8 @@
 #   scripts/build-pgo.sh
 #
 # The plain release build (cmake --preset release) needs no training run;
-# this one is a few percent faster, see scripts/bench-compare.sh --build build/pgo.
+# this one counts perft 5 to 15% faster and searches the bench no faster, see
+# scripts/bench-compare.sh --build build/pgo --baseline-dir build/release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build/pgo
