@@ -80,14 +80,13 @@ void generatePawnMoves(const Board& board, MoveList& list) {
     const auto& sq = board.squares;
 
     // Where all the pawns capture, at once: mostly nowhere.
-    if (capturesOnly && board.epSquare == NO_SQUARE) {
-        constexpr uint64_t notFileA = ~0x0101010101010101ULL;
-        constexpr uint64_t notFileH = ~0x8080808080808080ULL;
-        const uint64_t pawns = board.pieceBits[pawn];
-        const uint64_t targets = side == WHITE ? ((pawns & notFileA) << 7) | ((pawns & notFileH) << 9)
-                                               : ((pawns & notFileA) >> 9) | ((pawns & notFileH) >> 7);
-        if ((targets & board.sideBits[side ^ 1]) == 0) return;
-    }
+    constexpr uint64_t notFileA = ~0x0101010101010101ULL;
+    constexpr uint64_t notFileH = ~0x8080808080808080ULL;
+    const uint64_t pawns = board.pieceBits[pawn];
+    const uint64_t targets = side == WHITE ? ((pawns & notFileA) << 7) | ((pawns & notFileH) << 9)
+                                           : ((pawns & notFileA) >> 9) | ((pawns & notFileH) >> 7);
+    const bool anyCapture = (targets & board.sideBits[side ^ 1]) != 0;
+    if (capturesOnly && !anyCapture && board.epSquare == NO_SQUARE) return;
 
     for (int i = 0; i < board.pieceCount[pawn]; ++i) {
         const int s = board.pieceList[pawn][i];
@@ -97,8 +96,9 @@ void generatePawnMoves(const Board& board, MoveList& list) {
             if (rankOf(s) == startRank && sq[s + 2 * forward] == EMPTY)
                 pushMove(list, pawn, s, s + 2 * forward, EMPTY, EMPTY, 0, 1);
         }
-        for (int d : captureDirs)
-            if (isEnemy(sq[s + d], side)) pushPawnMove(board, list, pawn, promotes, s, s + d, sq[s + d]);
+        if (anyCapture)
+            for (int d : captureDirs)
+                if (isEnemy(sq[s + d], side)) pushPawnMove(board, list, pawn, promotes, s, s + d, sq[s + d]);
         if (board.epSquare != NO_SQUARE)
             for (int d : captureDirs)
                 if (s + d == board.epSquare) pushMove(list, pawn, s, s + d, EMPTY, EMPTY, 1);
