@@ -60,7 +60,7 @@ int nearestAlong(uint64_t set) {
 }
 
 // square must be a playing square; the piece standing on it does not count.
-// The piece lists must match the squares: they say where the attackers are.
+// The bit sets must match the squares: they say where the attackers are.
 int isAttacked(const Board& board, int square, int side);
 
 // The step that leads from one square toward another if they could share a
