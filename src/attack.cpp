@@ -28,10 +28,10 @@ static_assert(everyLineHasItsOwnDifferences());
 
 constexpr bool isOrthogonal(int step) { return step == 1 || step == -1 || step == 10 || step == -10; }
 
-// The attack test and the pin finder take the codes from knight to king, or
-// bishop to queen, as offsets from the knight or the bishop.
+// The king's code is the knight's plus four, the rook's and queen's the
+// bishop's plus one and two.
 static_assert(W_KING == W_KNIGHT + 4 && B_KING == B_KNIGHT + 4);
-static_assert(W_QUEEN == W_BISHOP + 2 && B_QUEEN == B_BISHOP + 2 && W_BISHOP == W_KNIGHT + 1);
+static_assert(W_ROOK == W_BISHOP + 1 && W_QUEEN == W_BISHOP + 2 && B_ROOK == B_BISHOP + 1 && B_QUEEN == B_BISHOP + 2);
 
 // The squares strictly between two squares of one line; empty for any
 // other pair.
@@ -50,6 +50,15 @@ constexpr std::array<SquareSets, 64> makeBetweenSets() {
 }
 
 constexpr std::array<SquareSets, 64> betweenSets = makeBetweenSets();
+
+// The rooks, bishops and queens of side attacker that stand on a rank, file
+// or diagonal through the square (a bit index), whatever stands between.
+uint64_t slidersOnLines(const Board& board, int at, int attacker) {
+    const auto& bits = board.pieceBits;
+    const int bishop = attacker == WHITE ? W_BISHOP : B_BISHOP;
+    const uint64_t queens = bits[bishop + 2];
+    return (diagonalSets[at] & (bits[bishop] | queens)) | (orthogonalSets[at] & (bits[bishop + 1] | queens));
+}
 
 // Whether the piece is a rook, bishop or queen of side attacker that moves
 // along lines of this step.
@@ -76,14 +85,11 @@ bool opensLineToKing(const Board& board, int king, int from, int to, int attacke
 
 int pinnedPieces(const Board& board, int side, std::array<int32_t, 8>& pinned) {
     const int king = bitIndex[board.kingSquare[side]];
-    const auto& bits = board.pieceBits;
     const uint64_t occupied = board.sideBits[WHITE] | board.sideBits[BLACK];
     // Only an enemy slider on a line with the king can pin: it does when the
     // one piece between them is the king's own. Each line through the king
     // holds at most one pin, so there are at most eight.
-    const int bishop = side == WHITE ? B_BISHOP : W_BISHOP;
-    const uint64_t queens = bits[bishop + 2];
-    uint64_t sliders = (diagonalSets[king] & (bits[bishop] | queens)) | (orthogonalSets[king] & (bits[bishop + 1] | queens));
+    uint64_t sliders = slidersOnLines(board, king, side ^ 1);
     int count = 0;
     for (; sliders != 0; sliders &= sliders - 1) {
         const uint64_t between = betweenSets[king][std::countr_zero(sliders)] & occupied;
@@ -111,8 +117,7 @@ int isAttacked(const Board& board, int square, int side) {
 
     // A rook, bishop or queen on a line with the square attacks it when
     // nothing stands between.
-    const uint64_t queens = bits[knight + 3];
-    uint64_t sliders = (diagonalSets[at] & (bits[knight + 1] | queens)) | (orthogonalSets[at] & (bits[knight + 2] | queens));
+    uint64_t sliders = slidersOnLines(board, at, side);
     const uint64_t occupied = board.sideBits[WHITE] | board.sideBits[BLACK];
     for (; sliders != 0; sliders &= sliders - 1)
         if ((betweenSets[at][std::countr_zero(sliders)] & occupied) == 0) return 1;

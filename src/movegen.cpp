@@ -189,11 +189,11 @@ void addSliderMoves(const Board& board, MoveList& list, int piece) {
 
 template <bool capturesOnly>
 void generateSliderMoves(const Board& board, MoveList& list) {
-    // Bishops, rooks, then queens.
-    const bool white = board.side == WHITE;
-    addSliderMoves<capturesOnly, 4, 4>(board, list, white ? W_BISHOP : B_BISHOP);
-    addSliderMoves<capturesOnly, 0, 4>(board, list, white ? W_ROOK : B_ROOK);
-    addSliderMoves<capturesOnly, 0, 8>(board, list, white ? W_QUEEN : B_QUEEN);
+    // The side's part of sliderPieces: bishop, rook, queen.
+    const int first = board.side * 4;
+    addSliderMoves<capturesOnly, 4, 4>(board, list, sliderPieces[first]);
+    addSliderMoves<capturesOnly, 0, 4>(board, list, sliderPieces[first + 1]);
+    addSliderMoves<capturesOnly, 0, 8>(board, list, sliderPieces[first + 2]);
 }
 
 template <bool capturesOnly>
