@@ -15,10 +15,30 @@ namespace {
 
 constexpr int64_t CHECK_INTERVAL_MASK = 1023;
 
-// Every 1024 nodes: the deadline, then any input waiting.
+// A GUI that hears nothing for longer than this during a long iteration may
+// take the engine for stalled.
+constexpr int64_t PROGRESS_INTERVAL_MS = 1000;
+
+// What the search is doing, between the lines of completed iterations. It has
+// no score and no line, so a GUI keeps showing those of the last iteration.
+void reportProgress(SearchInfo& info, int64_t now) {
+    const int64_t elapsed = now - info.startTime;
+    OutputLine line;
+    line << "info depth " << info.searchDepth;
+    if (info.currMoveNumber > 0) line << " currmove " << info.currMove << " currmovenumber " << info.currMoveNumber;
+    line << " nodes " << info.nodes << " nps " << count_nps(info.nodes, elapsed) << " time " << elapsed;
+    line.send();
+    info.lastOutput = now;
+}
+
+// Every 1024 nodes: the deadlines, the progress line when one is due, then
+// any input waiting.
 void checkPoint(SearchInfo& info) {
     if ((info.nodes & CHECK_INTERVAL_MASK) != 0) return;
-    if (info.timeSet == 1 && current_timestamp() > info.stopTime) info.stopped = 1;
+    const int64_t now = current_timestamp();
+    if (info.timeSet == 1 && (now > info.hardStopTime || (info.iterationsDone > 0 && now > info.stopTime)))
+        info.stopped = 1;
+    if (info.stopped == 0 && now - info.lastOutput >= PROGRESS_INTERVAL_MS) reportProgress(info, now);
     readInput(info);
 }
 
@@ -57,16 +77,17 @@ Move firstLegalMove(Board& board) {
     return first;
 }
 
-void reportIteration(int depth, int score, const SearchInfo& info, const PVLine& pv) {
+void reportIteration(int depth, int score, SearchInfo& info, const PVLine& pv) {
     const int64_t nodes = info.nodes;
     const int64_t elapsed = current_timestamp() - info.startTime;
     const int64_t nps = count_nps(nodes, elapsed);
-    const int64_t time = current_timestamp() - info.startTime;
+    const int64_t now = current_timestamp();
     OutputLine line;
     line << "info depth " << depth << " score cp " << score << " nodes " << nodes << " nps " << nps << " time "
-         << time << " pv ";
+         << now - info.startTime << " pv ";
     for (int i = 0; i < pv.count; ++i) line << pv.moves[i] << " ";
     line.send();
+    info.lastOutput = now;
 }
 
 }  // namespace
@@ -76,12 +97,13 @@ int64_t count_nps(int64_t nodes, int64_t elapsed) { return elapsed == 0 ? 0 : no
 int alphaBeta(int alpha, int beta, int depth, Board& board, SearchInfo& info, PVLine& pv) {
     PVLine line;
     line.count = 0;
+    const bool root = board.ply == 0;
 
     checkPoint(info);
 
     // The root is searched even when it repeats an earlier position: the
     // engine must still choose a move there.
-    if (board.ply > 0 && board.movesSinceCapture > 0 && isRepetition(board)) {
+    if (!root && board.movesSinceCapture > 0 && isRepetition(board)) {
         pv.count = 0;
         return 0;
     }
@@ -102,6 +124,10 @@ int alphaBeta(int alpha, int beta, int depth, Board& board, SearchInfo& info, PV
     for (int i = 0; i < list.count; ++i) {
         const Move move = list.moves[i];
         if (!makeMove(board, move)) continue;
+        if (root) {
+            info.currMove = move;
+            info.currMoveNumber = legal + 1;
+        }
         const int score = -alphaBeta(-beta, -alpha, depth - 1, board, info, line);
         takeMove(board);
         if (info.stopped == 1) return 0;
@@ -152,16 +178,19 @@ void search(Board& board, SearchInfo& info, PVLine& pv) {
     // else the first it tried.
     const Move fallback = firstLegalMove(board);
     Move best{};
-    bool completed = false;
     pv.count = 0;
+    info.iterationsDone = 0;
+    info.lastOutput = current_timestamp();
     for (int depth = 1; depth <= info.depth; ++depth) {
+        info.searchDepth = depth;
+        info.currMoveNumber = 0;
         const int score = alphaBeta(-INFINITE_SCORE, INFINITE_SCORE, depth, board, info, pv);
         if (info.stopped == 1) break;
-        completed = true;
+        ++info.iterationsDone;
         best = pv.count > 0 ? pv.moves[0] : Move{};
         reportIteration(depth, score, info, pv);
     }
-    if (!completed) best = pv.count > 0 ? pv.moves[0] : fallback;
+    if (info.iterationsDone == 0) best = pv.count > 0 ? pv.moves[0] : fallback;
     assert(!isNullMove(best) || isNullMove(fallback));
     (OutputLine() << "bestmove " << best).send();
 }

@@ -188,12 +188,23 @@ class InputSource;
 
 struct SearchInfo {
     int64_t startTime = 0;
+    // The planned end: it ends a search only once an iteration has completed,
+    // so that the answer is always a searched move when there is time for one.
     int64_t stopTime = 0;
+    // The latest an answer may come without endangering the clock; it ends a
+    // search whatever has completed. Both are meaningful only when timeSet is 1.
+    int64_t hardStopTime = 0;
     int32_t depth = 0;
     int32_t timeSet = 0;
     int32_t stopped = 0;
     int64_t nodes = 0;  // 64 bits: long searches must not wrap
     InputSource* input = nullptr;  // polled during a search; none means nothing ever waits
+    // Kept by the search for its own use and for the progress lines.
+    int32_t iterationsDone = 0;
+    int32_t searchDepth = 0;     // the iteration under way
+    int32_t currMoveNumber = 0;  // of the root move under way, from 1; 0 before the first
+    Move currMove{};
+    int64_t lastOutput = 0;  // when the search last wrote a line
 };
 
 }  // namespace quill

@@ -75,6 +75,11 @@ int32_t goParameter(std::string_view line, std::string_view keyword, int32_t abs
     return found == std::string_view::npos ? absent : readNumber(line, found + keyword.size() + 1);
 }
 
+// What a time budget keeps back for the engine's and the GUI's own delays:
+// 20 ms, or half of a budget too short to spare that, so that a nearly empty
+// clock still buys a search of a few plies.
+int64_t safetyMargin(int64_t budget) { return std::clamp<int64_t>(budget / 2, 0, 20); }
+
 }  // namespace
 
 SearchLimits goLimits(std::string_view line, int side, int64_t now, int depthCap) {
@@ -94,9 +99,12 @@ SearchLimits goLimits(std::string_view line, int side, int64_t now, int depthCap
     limits.startTime = now;
     if (time != -1) {
         const int64_t share = static_cast<int64_t>(time) / (onClock ? movesToGo : 1);
-        limits.stopTime = now + share + increment - 20;
-        // The increment only arrives after the move: never plan past the clock.
-        if (onClock) limits.stopTime = std::min(limits.stopTime, now + time - 20);
+        const int64_t budget = share + increment;
+        limits.stopTime = now + budget - safetyMargin(budget);
+        limits.hardStopTime = now + time - safetyMargin(time);
+        // The increment only arrives after the move: never plan past the clock,
+        // nor past a move time.
+        limits.stopTime = std::min(limits.stopTime, limits.hardStopTime);
         limits.timeSet = 1;
     }
     limits.depth = std::min({depth == -1 ? MAX_DEPTH : depth, depthCap, MAX_DEPTH});
@@ -109,7 +117,10 @@ void go(Board& board, SearchInfo& info, std::string_view line, int depthCap) {
     const SearchLimits limits = goLimits(line, board.side, current_timestamp(), depthCap);
     info.startTime = limits.startTime;
     info.timeSet = limits.timeSet;
-    if (limits.timeSet == 1) info.stopTime = limits.stopTime;
+    if (limits.timeSet == 1) {
+        info.stopTime = limits.stopTime;
+        info.hardStopTime = limits.hardStopTime;
+    }
     info.depth = limits.depth;
 
     if (!hasOneKingEach(board)) {

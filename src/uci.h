@@ -23,7 +23,8 @@ void position(std::string_view line, Board& board);
 // the clock reading at its start.
 struct SearchLimits {
     int64_t startTime = 0;
-    int64_t stopTime = 0;  // meaningful only when timeSet is 1
+    int64_t stopTime = 0;      // the planned end; meaningful only when timeSet is 1
+    int64_t hardStopTime = 0;  // the latest end; likewise
     int32_t timeSet = 0;
     int32_t depth = 0;  // below 1: no iteration is run
 };

@@ -97,11 +97,23 @@ struct Info {
     std::vector<std::string> pv;
 };
 
+// A line written while an iteration is under way: no score and no pv.
+struct Progress {
+    int depth = 0;
+    std::string currmove;  // empty when the line names none
+    int currmovenumber = 0;
+    int64_t nodes = 0;
+    int64_t time = 0;
+    int iterationsBefore = 0;  // info lines of completed iterations before it
+};
+
 struct SearchResult {
     std::vector<Info> infos;
+    std::vector<Progress> progress;
     std::optional<std::string> bestmove;  // the move text of the bestmove line
     std::vector<std::string> unexpected;  // any other line
     Millis elapsed{0};                    // until the bestmove line, from the reading's start
+    std::vector<Millis> arrivals;         // of every line, the bestmove line included, likewise
 };
 
 // Coordinate notation as the engine writes it: e2e4, e7e8q; nothing else.
@@ -147,6 +159,36 @@ inline std::optional<Info> parseInfo(std::string_view line) {
     return info;
 }
 
+// "info depth D [currmove M currmovenumber K] nodes N nps P time T", exactly.
+inline std::optional<Progress> parseProgress(std::string_view line) {
+    const auto fields = words(std::string(line));
+    const auto number = [](const std::string& text, int64_t& out) {
+        if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+        out = std::stoll(text);
+        return true;
+    };
+    std::string joined;
+    for (const auto& field : fields) joined += (joined.empty() ? "" : " ") + field;
+    const bool named = fields.size() == 13;
+    if ((fields.size() != 9 && !named) || joined != line) return std::nullopt;
+    const size_t rest = named ? 7 : 3;
+    int64_t depth = 0;
+    int64_t moveNumber = 0;
+    int64_t ignored = 0;
+    Progress progress;
+    if (fields[0] != "info" || fields[1] != "depth" || !number(fields[2], depth) || fields[rest] != "nodes" ||
+        !number(fields[rest + 1], progress.nodes) || fields[rest + 2] != "nps" || !number(fields[rest + 3], ignored) ||
+        fields[rest + 4] != "time" || !number(fields[rest + 5], progress.time))
+        return std::nullopt;
+    if (named && (fields[3] != "currmove" || !isMoveText(fields[4]) || fields[5] != "currmovenumber" ||
+                  !number(fields[6], moveNumber) || moveNumber < 1))
+        return std::nullopt;
+    progress.depth = static_cast<int>(depth);
+    if (named) progress.currmove = fields[4];
+    progress.currmovenumber = static_cast<int>(moveNumber);
+    return progress;
+}
+
 inline std::string positionCommand(const std::string& fen, const std::string& moves) {
     std::string line = fen.empty() ? "position startpos" : "position fen " + fen;
     if (!moves.empty()) line += " moves " + moves;
@@ -162,6 +204,7 @@ inline SearchResult readSearch(EngineProcess& engine, Millis timeout) {
     while (Clock::now() < deadline) {
         const auto line = engine.readLine(std::chrono::duration_cast<Millis>(deadline - Clock::now()));
         if (!line) break;
+        result.arrivals.push_back(std::chrono::duration_cast<Millis>(Clock::now() - start));
         if (line->starts_with("bestmove ")) {
             result.bestmove = line->substr(9);
             result.elapsed = std::chrono::duration_cast<Millis>(Clock::now() - start);
@@ -169,6 +212,9 @@ inline SearchResult readSearch(EngineProcess& engine, Millis timeout) {
         }
         if (auto info = parseInfo(*line)) {
             result.infos.push_back(*info);
+        } else if (auto progress = parseProgress(*line)) {
+            progress->iterationsBefore = static_cast<int>(result.infos.size());
+            result.progress.push_back(*progress);
         } else {
             result.unexpected.push_back(*line);
         }

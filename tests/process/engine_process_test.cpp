@@ -466,18 +466,19 @@ const AnswerCase answerCases[] = {
     {"RepeatedRootDepth3", "", REPEATED, "go depth 3", -1},
     {"RepeatedRootBlack", "", REPEATED + " g1f3", "go depth 2", -1},
     {"RepeatedRootOnTheClock", "", REPEATED, "go wtime 60000 btime 60000", 60000 / 40 - 20},
-    // Deadlines before the first iteration can finish, or before the start.
-    {"KiwipeteMovetime1", KIWIPETE, "", "go movetime 1", 0},
-    {"KiwipeteMovetime2", KIWIPETE, "", "go movetime 2", 0},
-    {"KiwipeteMovetime5", KIWIPETE, "", "go movetime 5", 0},
-    {"KiwipeteMovetime10", KIWIPETE, "", "go movetime 10", 0},
-    {"KiwipeteMovetime20", KIWIPETE, "", "go movetime 20", 0},
+    // Deadlines close to the start, or before it.
+    {"KiwipeteMovetime1", KIWIPETE, "", "go movetime 1", 1},
+    {"KiwipeteMovetime2", KIWIPETE, "", "go movetime 2", 1},
+    {"KiwipeteMovetime5", KIWIPETE, "", "go movetime 5", 3},
+    {"KiwipeteMovetime10", KIWIPETE, "", "go movetime 10", 5},
+    {"KiwipeteMovetime20", KIWIPETE, "", "go movetime 20", 10},
     {"KiwipeteMovetime40", KIWIPETE, "", "go movetime 40", 40 - 20},
     {"KiwipeteShortClock", KIWIPETE, "", "go wtime 1600 btime 1600", 1600 / 40 - 20},
-    {"ClockBelowIncrement", "", "", "go wtime 15 winc 2000 btime 15 binc 2000", 0},
-    {"LessThanASecondLeft", "", "", "go wtime 790 btime 740", 0},
+    {"ClockBelowIncrement", "", "", "go wtime 15 winc 2000 btime 15 binc 2000", 8},
+    {"LessThanASecondLeft", "", "", "go wtime 790 btime 740", 19 - 9},
     {"BlackUsesItsOwnClock", "", "e2e4", "go wtime 1 btime 8000 movestogo 10", 8000 / 10 - 20},
-    {"MovesToGoZero", "", "", "go wtime 1000 movestogo 0", 1000 / 40 - 20},
+    {"MovesToGoZero", "", "", "go wtime 1000 movestogo 0", 1000 / 40 - 12},
+    {"NegativeClock", "", "", "go wtime -1000", 0},
     // No iteration at all.
     {"DepthZero", "", "", "go depth 0", 0},
     {"DepthNegative", KIWIPETE, "", "go depth -5", 0},
@@ -509,6 +510,118 @@ TEST_P(LegalAnswer, WithinItsTime) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, LegalAnswer, ::testing::ValuesIn(answerCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// ---- a searched move at any clock --------------------------------------------
+
+constexpr const char* CONFORMANCE_FEN = "3r2k1/p5n1/1pq1p2p/2p3p1/2P1P1n1/1P1P2pP/PN1Q2K1/5R2 w - - 0 27";
+constexpr const char* MIDDLEGAME_FEN = "r1bq1rk1/pp2ppbp/2np1np1/8/3NP3/2N1BP2/PPPQ2PP/R3KB1R w KQ - 3 9";
+
+struct ClockCase {
+    const char* name;
+    std::string fen;  // empty: the start position
+    std::string go;
+    int given;     // milliseconds the clock or move time allows
+    int minDepth;  // iterations the answer must have completed
+};
+
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
+
+const ClockCase clockCases[] = {
+    // What tournament managers check before they let an engine play: some
+    // search, with a score, on 100 ms.
+    {"ConformanceWhite", CONFORMANCE_FEN, "go wtime 100", 100, 1},
+    {"ConformanceBlack", "3r2k1/p5n1/1pq1p2p/2p3p1/2P1P1n1/1P1P2pP/PN1Q2K1/5R2 b - - 0 27", "go btime 100", 100, 1},
+    {"ConformanceStart", "", "go wtime 100 btime 100", 100, 1},
+    {"Movetime5", MIDDLEGAME_FEN, "go movetime 5", 5, 1},
+    {"Movetime10", CONFORMANCE_FEN, "go movetime 10", 10, 1},
+    {"LastSecondOfTheGame", MIDDLEGAME_FEN, "go wtime 780 btime 5000", 780, 2},
+};
+
+class SearchedAnswer : public EngineTest, public ::testing::WithParamInterface<ClockCase> {};
+
+TEST_P(SearchedAnswer, ComesInsideTheTimeGiven) {
+    const ClockCase& c = GetParam();
+    engine.send(positionCommand(c.fen, ""));
+    expectReady();
+    const auto result = search(c.go);
+    ASSERT_TRUE(result.bestmove.has_value());
+    EXPECT_TRUE(result.unexpected.empty());
+    EXPECT_TRUE(Game(c.fen.empty() ? START_FEN : c.fen).isLegal(*result.bestmove)) << *result.bestmove;
+    ASSERT_GE(result.infos.size(), static_cast<size_t>(c.minDepth)) << "answered without searching";
+    EXPECT_EQ(*result.bestmove, result.infos.back().pv.front());
+    // The engine aims a safety margin inside the time given. A loaded test
+    // machine can keep it off the processor for some milliseconds beyond
+    // that, which a GUI's clock would count too: the test allows for it.
+    EXPECT_LE(result.elapsed, Millis(c.given) + scaled(15ms)) << "took " << result.elapsed.count() << " ms";
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, SearchedAnswer, ::testing::ValuesIn(clockCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(EngineTest, EmptyClockAnswersALegalMoveAtOnce) {
+    engine.send(positionCommand(KIWIPETE, ""));
+    expectReady();
+    const auto result = search("go wtime 0 btime 0");
+    ASSERT_TRUE(result.bestmove.has_value());
+    EXPECT_TRUE(Game(KIWIPETE).isLegal(*result.bestmove)) << *result.bestmove;
+    EXPECT_LE(result.elapsed, scaled(20ms));
+}
+
+// A long analysis keeps telling the GUI what it is doing: after the first
+// second no gap between two lines is much longer than a second.
+TEST_F(EngineTest, EndlessSearchIsNeverSilentForLong) {
+    engine.send("position startpos");
+    expectReady();
+    engine.send("go infinite");
+    std::this_thread::sleep_for(scaled(4s));
+    engine.send("stop");
+    const auto result = readSearch(scaled(3s));
+    ASSERT_TRUE(result.bestmove.has_value());
+    EXPECT_TRUE(result.unexpected.empty()) << result.unexpected.front();
+    EXPECT_FALSE(result.progress.empty());
+    Millis last{0};
+    for (const Millis arrival : result.arrivals) {
+        if (last >= 1s) {
+            EXPECT_LE(arrival - last, scaled(1500ms)) << "silent from " << last.count() << " ms";
+        }
+        last = arrival;
+    }
+    // Progress lines tell the iteration under way, never a finished one.
+    for (const Progress& p : result.progress) {
+        EXPECT_EQ(p.depth, p.iterationsBefore + 1);
+        EXPECT_FALSE(p.currmove.empty());
+        EXPECT_TRUE(Game().isLegal(p.currmove)) << p.currmove;
+        EXPECT_GE(p.time, 1000);
+    }
+}
+
+// A game on a clock of one second a side, kept here from the measured reply
+// times as a tournament manager keeps it: no flag falls, and no move is
+// played unsearched while the clock still holds 50 ms.
+TEST_F(EngineTest, SelfPlayOnAOneSecondClockNeverFlagsAndSearchesEveryMove) {
+    const int64_t start = scaled(1000ms).count();
+    int64_t clock[2] = {start, start};
+    Game game;
+    std::string moves;
+    int unsearched = 0;
+    for (int ply = 0; ply < 160; ++ply) {
+        if (game.legalMoves().empty()) break;
+        const int side = game.board().side;
+        engine.send(positionCommand("", moves));
+        const auto sent = Clock::now();
+        engine.send("go wtime " + std::to_string(clock[WHITE]) + " btime " + std::to_string(clock[BLACK]));
+        const auto result = readSearch(scaled(3s));
+        const int64_t used = std::chrono::duration_cast<Millis>(Clock::now() - sent).count();
+        ASSERT_TRUE(result.bestmove.has_value()) << "ply " << ply;
+        ASSERT_LT(used, clock[side]) << "flag fell at ply " << ply << " with " << clock[side] << " ms left";
+        if (clock[side] >= 50 && result.infos.empty()) ++unsearched;
+        clock[side] -= used;
+        ASSERT_TRUE(game.play(*result.bestmove)) << *result.bestmove << " at ply " << ply;
+        moves += (moves.empty() ? "" : " ") + *result.bestmove;
+    }
+    EXPECT_EQ(unsearched, 0);
+    std::cerr << "clocks left: white " << clock[WHITE] << " ms, black " << clock[BLACK] << " ms\n";
+}
 
 // As a script piped into the engine does it: the end of input is already
 // there when the search starts, so the search stops at once.
