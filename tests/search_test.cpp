@@ -260,9 +260,7 @@ std::optional<InfoLine> parseInfo(const std::string& line) {
     return parsed;
 }
 
-SearchOutput runSearch(Board& board, int depth, InputSource* input = nullptr) {
-    SearchInfo info = freshInfo(input);
-    info.depth = depth;
+SearchOutput runSearch(Board& board, SearchInfo& info) {
     PVLine pv;
     pv.count = 0;
     testing::internal::CaptureStdout();
@@ -284,6 +282,41 @@ SearchOutput runSearch(Board& board, int depth, InputSource* input = nullptr) {
     EXPECT_FALSE(out.bestmove.empty()) << out.text;
     EXPECT_EQ(out.text.back(), '\n');
     return out;
+}
+
+SearchOutput runSearch(Board& board, int depth, InputSource* input = nullptr) {
+    SearchInfo info = freshInfo(input);
+    info.depth = depth;
+    return runSearch(board, info);
+}
+
+// The planned end stops a search only once it has a searched move to play;
+// the hard limit stops it regardless.
+TEST(Search, PlanWaitsForACompletedIterationTheHardLimitDoesNot) {
+    const struct {
+        int64_t planned;  // from the start; negative: already past
+        int64_t hard;
+        bool searched;
+    } cases[] = {{-1000, 60000, true}, {-1000, -1000, false}};
+    for (const auto& c : cases) {
+        auto board = loadBoard(START_FEN);
+        SearchInfo info = freshInfo();
+        info.depth = MAX_DEPTH;
+        info.timeSet = 1;
+        info.stopTime = info.startTime + c.planned;
+        info.hardStopTime = info.startTime + c.hard;
+        const SearchOutput out = runSearch(*board, info);
+        // Depths 1 and 2 take 698 nodes; the check point at node 1024 ends
+        // the search in the third.
+        if (c.searched) {
+            ASSERT_EQ(out.infos.size(), 2u) << out.text;
+            EXPECT_LT(info.nodes, 1024 + 100) << "the search went on after the plan had passed";
+            EXPECT_EQ(out.bestmove, out.infos.back().pv[0]);
+        } else {
+            EXPECT_TRUE(out.infos.empty()) << out.text;
+            EXPECT_EQ(out.bestmove, "a2a3") << "the first move tried";
+        }
+    }
 }
 
 TEST(Search, DepthOneWritesOneInfoLineThenItsMove) {
