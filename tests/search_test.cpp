@@ -225,6 +225,7 @@ struct InfoLine {
 
 struct SearchOutput {
     std::vector<InfoLine> infos;
+    int progressLines = 0;
     std::string bestmove;
     std::string text;
 };
@@ -273,6 +274,10 @@ SearchOutput runSearch(Board& board, SearchInfo& info) {
         EXPECT_TRUE(out.bestmove.empty()) << "a line after bestmove:\n" << out.text;
         if (const auto parsed = parseInfo(line)) {
             out.infos.push_back(*parsed);
+        } else if (line.starts_with("info depth ") && line.find(" score ") == std::string::npos) {
+            // A progress line, written when an iteration runs longer than a
+            // second: slow builds reach that here.
+            ++out.progressLines;
         } else if (line.starts_with("bestmove ") && (line.substr(9) == "0000" || isMoveText(line.substr(9)))) {
             out.bestmove = line.substr(9);
         } else {

@@ -94,6 +94,7 @@ struct Info {
     int depth = 0;
     int score = 0;
     int64_t nodes = 0;
+    int64_t time = 0;
     std::vector<std::string> pv;
 };
 
@@ -146,7 +147,7 @@ inline std::optional<Info> parseInfo(std::string_view line) {
     int64_t ignored = 0;
     if (!(literal("info depth ") && number(depth, false) && literal(" score cp ") && number(score, true) &&
           literal(" nodes ") && number(info.nodes, false) && literal(" nps ") && number(ignored, false) &&
-          literal(" time ") && number(ignored, false) && literal(" pv ")))
+          literal(" time ") && number(info.time, false) && literal(" pv ")))
         return std::nullopt;
     while (!line.empty()) {
         const size_t blank = line.find(' ');

@@ -453,7 +453,8 @@ struct AnswerCase {
     std::string fen;    // empty: the start position
     std::string moves;  // the position command's moves list
     std::string go;
-    int budget;  // milliseconds the search may plan for; -1 when it has no deadline
+    int plan;  // milliseconds the search plans for; -1 when it has no deadline
+    int hard;  // the latest it may answer
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
@@ -462,26 +463,27 @@ const std::string REPEATED = "g1f3 g8f6 f3g1 f6g8";
 
 const AnswerCase answerCases[] = {
     // A root that occurred before is searched like any other.
-    {"RepeatedRootDepth1", "", REPEATED, "go depth 1", -1},
-    {"RepeatedRootDepth3", "", REPEATED, "go depth 3", -1},
-    {"RepeatedRootBlack", "", REPEATED + " g1f3", "go depth 2", -1},
-    {"RepeatedRootOnTheClock", "", REPEATED, "go wtime 60000 btime 60000", 60000 / 40 - 20},
-    // Deadlines close to the start, or before it.
-    {"KiwipeteMovetime1", KIWIPETE, "", "go movetime 1", 1},
-    {"KiwipeteMovetime2", KIWIPETE, "", "go movetime 2", 1},
-    {"KiwipeteMovetime5", KIWIPETE, "", "go movetime 5", 3},
-    {"KiwipeteMovetime10", KIWIPETE, "", "go movetime 10", 5},
-    {"KiwipeteMovetime20", KIWIPETE, "", "go movetime 20", 10},
-    {"KiwipeteMovetime40", KIWIPETE, "", "go movetime 40", 40 - 20},
-    {"KiwipeteShortClock", KIWIPETE, "", "go wtime 1600 btime 1600", 1600 / 40 - 20},
-    {"ClockBelowIncrement", "", "", "go wtime 15 winc 2000 btime 15 binc 2000", 8},
-    {"LessThanASecondLeft", "", "", "go wtime 790 btime 740", 19 - 9},
-    {"BlackUsesItsOwnClock", "", "e2e4", "go wtime 1 btime 8000 movestogo 10", 8000 / 10 - 20},
-    {"MovesToGoZero", "", "", "go wtime 1000 movestogo 0", 1000 / 40 - 12},
-    {"NegativeClock", "", "", "go wtime -1000", 0},
+    {"RepeatedRootDepth1", "", REPEATED, "go depth 1", -1, -1},
+    {"RepeatedRootDepth3", "", REPEATED, "go depth 3", -1, -1},
+    {"RepeatedRootBlack", "", REPEATED + " g1f3", "go depth 2", -1, -1},
+    {"RepeatedRootOnTheClock", "", REPEATED, "go wtime 60000 btime 60000", 60000 / 40 - 20, 60000 - 20},
+    // Deadlines close to the start, or before it. Kiwipete's first iteration
+    // takes several milliseconds.
+    {"KiwipeteMovetime1", KIWIPETE, "", "go movetime 1", 1, 1},
+    {"KiwipeteMovetime2", KIWIPETE, "", "go movetime 2", 1, 1},
+    {"KiwipeteMovetime5", KIWIPETE, "", "go movetime 5", 3, 3},
+    {"KiwipeteMovetime10", KIWIPETE, "", "go movetime 10", 5, 5},
+    {"KiwipeteMovetime20", KIWIPETE, "", "go movetime 20", 10, 10},
+    {"KiwipeteMovetime40", KIWIPETE, "", "go movetime 40", 20, 20},
+    {"KiwipeteShortClock", KIWIPETE, "", "go wtime 1600 btime 1600", 1600 / 40 - 20, 1600 - 20},
+    {"ClockBelowIncrement", "", "", "go wtime 15 winc 2000 btime 15 binc 2000", 8, 8},
+    {"LessThanASecondLeft", "", "", "go wtime 790 btime 740", 19 - 9, 790 - 20},
+    {"BlackUsesItsOwnClock", "", "e2e4", "go wtime 1 btime 8000 movestogo 10", 8000 / 10 - 20, 8000 - 20},
+    {"MovesToGoZero", "", "", "go wtime 1000 movestogo 0", 1000 / 40 - 12, 1000 - 20},
+    {"NegativeClock", "", "", "go wtime -1000", 0, 0},  // both already past
     // No iteration at all.
-    {"DepthZero", "", "", "go depth 0", 0},
-    {"DepthNegative", KIWIPETE, "", "go depth -5", 0},
+    {"DepthZero", "", "", "go depth 0", 0, 0},
+    {"DepthNegative", KIWIPETE, "", "go depth -5", 0, 0},
 };
 
 class LegalAnswer : public EngineTest, public ::testing::WithParamInterface<AnswerCase> {};
@@ -502,9 +504,12 @@ TEST_P(LegalAnswer, WithinItsTime) {
             EXPECT_EQ(*result.bestmove, result.infos.back().pv.front());
         }
     }
-    // A check point comes every 1024 nodes, a fraction of a millisecond apart.
-    if (c.budget >= 0) {
-        EXPECT_LE(result.elapsed.count(), c.budget + scaled(150ms).count());
+    // The plan ends a search once its first iteration is done, the hard limit
+    // in any case. A check point comes every 1024 nodes, a fraction of a
+    // millisecond apart; the rest of the allowance is the test machine's.
+    if (c.plan >= 0) {
+        const int64_t due = result.infos.empty() ? c.hard : std::min<int64_t>(std::max<int64_t>(c.plan, result.infos[0].time), c.hard);
+        EXPECT_LE(result.elapsed.count(), due + scaled(150ms).count());
     }
 }
 
