@@ -53,6 +53,11 @@ void closeFd(int& fd) {
 
 }  // namespace
 
+bool slowEngine() {
+    const char* text = std::getenv("QUILL_SLOW_ENGINE");
+    return text != nullptr && std::string_view(text) != "0" && std::string_view(text) != "";
+}
+
 double timeoutScale() {
     const char* text = std::getenv("QUILL_TIMEOUT_SCALE");
     if (text == nullptr) return 1.0;

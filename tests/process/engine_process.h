@@ -20,6 +20,12 @@ using Millis = std::chrono::milliseconds;
 double timeoutScale();
 Millis scaled(Millis base);
 
+// QUILL_SLOW_ENGINE set (to anything but 0): the engine is a checking build,
+// sanitized and verifying its board after every move, some hundred times
+// slower than a release build. Tests then expect no particular search depth
+// from a few milliseconds.
+bool slowEngine();
+
 // The engine's command line: QUILL_ENGINE split on blanks (it may hold a
 // wrapper, "wine /path/quill.exe"), else the binary this build produced.
 std::vector<std::string> engineCommand();
