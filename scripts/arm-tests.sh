@@ -6,7 +6,8 @@
 #    (QUILL_PERFT_DEPTH), the divide and failing-suite checks and the bench
 #    signature, each run through qemu-aarch64 (CMAKE_CROSSCOMPILING_EMULATOR);
 #  - file and readelf: every packaged program is a static, position-
-#    independent aarch64 executable with no interpreter and no library;
+#    independent aarch64 executable with no interpreter and no library, and
+#    every program starts at quill_start (Android's seccomp filter);
 #  - quill_0.1_arm64.deb: lintian reports nothing, the layout is the amd64
 #    package's, and its quill-perft and quill-bench count right under qemu;
 #  - quill-0.1-android-arm64.zip: quill, README.txt and LICENSE.txt only; the
@@ -44,6 +45,15 @@ build=build/aarch64
 
 step "tests under qemu-aarch64 (CTest)"
 ctest --preset aarch64
+
+# Each program starts at quill_start, which keeps Android's seccomp filter
+# from ending it before main (src/platform_static_aarch64.cpp); the packages
+# hold these programs stripped.
+for program in quill tools/quill-perft tools/quill-bench; do
+    entry=$(readelf -h "$build/$program" | awk '/Entry point address/ {print $4}')
+    start=$(nm "$build/$program" | awk '$3 == "quill_start" {print $1}')
+    [ -n "$start" ] && [ $((entry)) -eq $((16#$start)) ] || fail "$program starts at $entry, not at quill_start (${start:-missing})"
+done
 
 step "packages"
 cpack --preset deb-arm64
