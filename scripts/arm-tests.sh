@@ -38,8 +38,7 @@ qemu=$(command -v qemu-aarch64 || command -v qemu-aarch64-static || true)
 "$qemu" --version | head -1
 
 step "aarch64 cross build"
-# A fresh configure: a cache from an older preset would keep its settings.
-cmake --preset aarch64 --fresh -DQUILL_WERROR="${QUILL_WERROR:-ON}"
+cmake --preset aarch64 -DQUILL_WERROR="${QUILL_WERROR:-ON}"
 cmake --build --preset aarch64
 build=build/aarch64
 

@@ -28,7 +28,8 @@ constexpr int SIGSYS_FROM_SECCOMP = 1;
 }  // namespace
 
 // The refused call did not run; its result register is what the caller reads.
-extern "C" void quill_refuse_quietly(int, siginfo_t* info, void* context) {
+extern "C" void quill_refuse_quietly(int, siginfo_t* info, void* context);
+void quill_refuse_quietly(int, siginfo_t* info, void* context) {
     if (info->si_code != SIGSYS_FROM_SECCOMP) return;
     static_cast<ucontext_t*>(context)->uc_mcontext.regs[0] = static_cast<uint64_t>(-ENOSYS);
 }
