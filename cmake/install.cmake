@@ -40,6 +40,24 @@ else()
   endforeach()
 
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  if(QUILL_STATIC_PIE)
+    # What an Android user copies to the phone: the engine alone, with a
+    # guide for the GUIs there and the licence. Only the android-zip package
+    # preset asks for this component; a plain install leaves it out.
+    configure_file(${PROJECT_SOURCE_DIR}/doc/android-README.txt ${PROJECT_BINARY_DIR}/android/README.txt @ONLY)
+    install(TARGETS quill RUNTIME DESTINATION . COMPONENT android EXCLUDE_FROM_ALL)
+    install(FILES ${PROJECT_BINARY_DIR}/android/README.txt DESTINATION . COMPONENT android EXCLUDE_FROM_ALL)
+    install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT android EXCLUDE_FROM_ALL)
+  endif()
+endif()
+
+# Packages are named after the target's architecture, which for a cross
+# build is not the build machine's (CPack would ask dpkg for that).
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+  set(QUILL_PACKAGE_ARCH arm64)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUILL_PACKAGE_ARCH})
+  set(CPACK_ARCHIVE_ANDROID_FILE_NAME quill-${PROJECT_VERSION}-android-${QUILL_PACKAGE_ARCH})
 endif()
 
 set(CPACK_PACKAGE_NAME quill)
@@ -80,6 +98,7 @@ else()
   set(CPACK_QUILL_STRIP ${CMAKE_STRIP})
   set(CPACK_QUILL_BINDIR ${CMAKE_INSTALL_BINDIR})
   set(CPACK_QUILL_DOCDIR ${CMAKE_INSTALL_DOCDIR})
+  set(CPACK_QUILL_STATIC_PIE ${QUILL_STATIC_PIE})
 endif()
 
 include(CPack)

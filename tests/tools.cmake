@@ -34,12 +34,14 @@ if(QUILL_SLOW_TESTS)
     TIMEOUT 3600)
 endif()
 
+# These run quill-perft from a script, so a cross build hands the script its
+# emulator too (CTest only puts it before the test's own command).
 add_test(NAME perft.divide
-  COMMAND ${CMAKE_COMMAND} -DPERFT=$<TARGET_FILE:quill-perft> -DCHECK=divide
-          -P ${perft_dir}/check_perft.cmake)
+  COMMAND ${CMAKE_COMMAND} -DPERFT=$<TARGET_FILE:quill-perft> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+          -DCHECK=divide -P ${perft_dir}/check_perft.cmake)
 add_test(NAME perft.failing_suite
-  COMMAND ${CMAKE_COMMAND} -DPERFT=$<TARGET_FILE:quill-perft> -DCHECK=failing-suite
-          -DEPD=${perft_dir}/bad.epd -P ${perft_dir}/check_perft.cmake)
+  COMMAND ${CMAKE_COMMAND} -DPERFT=$<TARGET_FILE:quill-perft> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+          -DCHECK=failing-suite -DEPD=${perft_dir}/bad.epd -P ${perft_dir}/check_perft.cmake)
 set_tests_properties(perft.divide perft.failing_suite PROPERTIES LABELS perft TIMEOUT 120)
 
 # The bench signature: the total node count of quill-bench at a fixed depth.

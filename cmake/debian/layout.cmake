@@ -49,3 +49,13 @@ License: Expat
 
 file(COPY_FILE ${CPACK_QUILL_DEBIAN_DIR}/changelog ${doc}/changelog)
 execute_process(COMMAND ${CPACK_QUILL_GZIP} -9nf ${doc}/changelog COMMAND_ERROR_IS_FATAL ANY)
+
+if(CPACK_QUILL_STATIC_PIE)
+  # Lintian takes a position-independent program that names no library for
+  # a shared library that lost its dependencies. These programs are linked
+  # statically on purpose: the same files run on any arm64 system.
+  file(WRITE ${usr}/share/lintian/overrides/${CPACK_PACKAGE_NAME}
+"# Static position-independent programs: they need no library at all.
+${CPACK_PACKAGE_NAME}: shared-library-lacks-prerequisites [usr/games/*]
+")
+endif()

@@ -1,10 +1,11 @@
 # Runs quill-perft and checks its output beyond the exit status.
 #   cmake -DPERFT=<quill-perft> -DCHECK=divide -P check_perft.cmake
 #   cmake -DPERFT=<quill-perft> -DCHECK=failing-suite -DEPD=<file> -P check_perft.cmake
+# -DEMULATOR=<command;args> runs a cross-built quill-perft through it.
 
 if(CHECK STREQUAL "divide")
   execute_process(
-    COMMAND ${PERFT} 3 "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" --divide
+    COMMAND ${EMULATOR} ${PERFT} 3 "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" --divide
     OUTPUT_VARIABLE out RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "exit status ${rc}:\n${out}")
@@ -34,7 +35,7 @@ if(CHECK STREQUAL "divide")
   endif()
 
 elseif(CHECK STREQUAL "failing-suite")
-  execute_process(COMMAND ${PERFT} --suite ${EPD} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  execute_process(COMMAND ${EMULATOR} ${PERFT} --suite ${EPD} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
   if(rc EQUAL 0)
     message(FATAL_ERROR "a suite with a wrong count exited with status 0:\n${out}")
   endif()
