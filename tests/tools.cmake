@@ -35,10 +35,10 @@ if(QUILL_SLOW_TESTS)
 endif()
 
 add_test(NAME perft.divide
-  COMMAND ${CMAKE_COMMAND} -DPERFT=$<TARGET_FILE:quill-perft> -DCHECK=divide
+  COMMAND ${CMAKE_COMMAND} -DPERFT=$<TARGET_FILE:quill-perft> -DRUNNER=${CMAKE_CROSSCOMPILING_EMULATOR} -DCHECK=divide
           -P ${perft_dir}/check_perft.cmake)
 add_test(NAME perft.failing_suite
-  COMMAND ${CMAKE_COMMAND} -DPERFT=$<TARGET_FILE:quill-perft> -DCHECK=failing-suite
+  COMMAND ${CMAKE_COMMAND} -DPERFT=$<TARGET_FILE:quill-perft> -DRUNNER=${CMAKE_CROSSCOMPILING_EMULATOR} -DCHECK=failing-suite
           -DEPD=${perft_dir}/bad.epd -P ${perft_dir}/check_perft.cmake)
 set_tests_properties(perft.divide perft.failing_suite PROPERTIES LABELS perft TIMEOUT 120)
 

@@ -4,7 +4,7 @@
 
 if(CHECK STREQUAL "divide")
   execute_process(
-    COMMAND ${PERFT} 3 "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" --divide
+    COMMAND ${RUNNER} ${PERFT} 3 "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1" --divide
     OUTPUT_VARIABLE out RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "exit status ${rc}:\n${out}")
@@ -34,7 +34,7 @@ if(CHECK STREQUAL "divide")
   endif()
 
 elseif(CHECK STREQUAL "failing-suite")
-  execute_process(COMMAND ${PERFT} --suite ${EPD} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  execute_process(COMMAND ${RUNNER} ${PERFT} --suite ${EPD} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
   if(rc EQUAL 0)
     message(FATAL_ERROR "a suite with a wrong count exited with status 0:\n${out}")
   endif()
