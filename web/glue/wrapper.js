@@ -15,10 +15,11 @@
   var isWorker = !isNode && typeof importScripts === 'function';
 
   // How long the search may run before it lets the event loop deliver new
-  // commands. Each suspension costs an unwind and a rewind of the wasm stack;
-  // 10 ms keeps that cost under a percent and the answer to "stop" far below
-  // 100 ms.
-  var YIELD_MILLIS = 10;
+  // commands. One suspension (unwinding the wasm stack, one turn of the event
+  // loop, rewinding) costs the search about 0.6 to 0.9 ms under Node, so
+  // every 10 ms it took 9% of the search's time and every 25 ms about 3%,
+  // while "stop" is still answered within about 25 ms.
+  var YIELD_MILLIS = 25;
 
   var yieldToEventLoop;
   if (isNode) {
@@ -59,10 +60,12 @@
     this.ended = true;
     this.wake();
   };
+  // A waiting engine resumes on a later turn of the event loop, never inside
+  // the postMessage call that fed it.
   InputQueue.prototype.wake = function () {
     var waiter = this.waiter;
     this.waiter = null;
-    if (waiter) waiter();
+    if (waiter) yieldToEventLoop(waiter);
   };
   InputQueue.prototype.whenData = function (callback) {
     this.waiter = callback;

@@ -95,6 +95,10 @@ async function playOnce(browser, isolated) {
     check(typeof reply === 'string' && /^[a-hNBRQKO]/.test(reply), label + `Quill answered 1.e4 with the legal ${reply}`);
     check(replyMillis < 300 + 1500, label + `the reply came ${replyMillis} ms after the move (movetime 300)`);
     await page.waitForFunction(() => window.quillDemo.state() === 'human');
+    // A second exchange: 2.d4 is legal whatever Black replied.
+    await dragMove(page, 'd2', 'd4');
+    await page.waitForFunction(() => window.quillDemo.game.history().length === 4, null, { timeout: 10000 });
+    await page.waitForFunction(() => window.quillDemo.state() === 'human');
     const status = await page.textContent('#status');
     check(status.includes('Your move'), label + `the page says: ${status}`);
 
