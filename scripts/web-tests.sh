@@ -71,7 +71,7 @@ done
 echo "bench nps ratio Node/native, median of 3: $(printf '%s\n' "${ratios[@]}" | sort -n | sed -n 2p)"
 
 step "start-up to uciok"
-(cd web && node test/startup.mjs 7 "node dist/quill.js" "$root/build/release/quill")
+(cd web && node test/startup.mjs 7 node-alone "node dist/quill.js" "$root/build/release/quill")
 
 step "the demo page in headless Chromium"
 (cd web && node test/browser.mjs --screenshot "$root/build/web/demo.png")

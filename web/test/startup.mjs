@@ -2,14 +2,20 @@
 // command given, interleaved, median of the runs.
 //
 //   node test/startup.mjs RUNS 'node dist/quill.js' '../build/release/quill' ...
+//
+// The command "node-alone" is Node answering uciok itself: what Node's own
+// start-up costs.
 import { spawn } from 'node:child_process';
+
+const NODE_ALONE = ['node', '-e', "process.stdin.on('data', (d) => { if (/uci/.test(d)) process.stdout.write('uciok\\n'); " +
+  "if (/quit/.test(d)) process.exit(0); });"];
 
 const runs = Number(process.argv[2]);
 const commands = process.argv.slice(3);
 
 function once(command) {
   return new Promise((resolve, reject) => {
-    const [program, ...args] = command.split(' ');
+    const [program, ...args] = command === 'node-alone' ? NODE_ALONE : command.split(' ');
     const started = process.hrtime.bigint();
     const child = spawn(program, args, { stdio: ['pipe', 'pipe', 'inherit'] });
     let text = '';
