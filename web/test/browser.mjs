@@ -84,16 +84,27 @@ async function playOnce(browser, isolated) {
     check(await page.evaluate(() => self.crossOriginIsolated) === isolated,
       label + `crossOriginIsolated is ${isolated}`);
 
-    // A move with the mouse, answered within its time.
+    // A move with the mouse, answered within its time: from the page's go
+    // to the engine's bestmove.
     await page.selectOption('#movetime', '300');
-    const before = Date.now();
+    await page.evaluate(() => {
+      const { engine } = window.quillDemo;
+      const post = engine.postMessage.bind(engine);
+      engine.postMessage = (line) => {
+        if (line.startsWith('go ')) window.goSent = performance.now();
+        post(line);
+      };
+      engine.addEventListener('message', (e) => {
+        if (e.data.startsWith('bestmove')) window.bestmoveSeen = performance.now();
+      });
+    });
     await dragMove(page, 'e2', 'e4');
     await page.waitForFunction(() => window.quillDemo.game.history().length === 2, null, { timeout: 10000 });
-    const replyMillis = Date.now() - before;
+    const replyMillis = await page.evaluate(() => window.bestmoveSeen - window.goSent);
     const reply = await page.evaluate(() => window.quillDemo.game.history()[1]);
     // chess.js applied the reply, so it is legal; the page also shows it.
     check(typeof reply === 'string' && /^[a-hNBRQKO]/.test(reply), label + `Quill answered 1.e4 with the legal ${reply}`);
-    check(replyMillis < 300 + 1500, label + `the reply came ${replyMillis} ms after the move (movetime 300)`);
+    check(replyMillis < 300 + 200, label + `the reply came ${replyMillis.toFixed(0)} ms after go movetime 300`);
     await page.waitForFunction(() => window.quillDemo.state() === 'human');
     // A second exchange: 2.d4 is legal whatever Black replied.
     await dragMove(page, 'd2', 'd4');
