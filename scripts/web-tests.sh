@@ -61,14 +61,14 @@ echo "tarball: $tarball, contents: $(tar tzf "$tarball" | sort | tr '\n' ' ')"
 
 step "bench speed under Node against the native release build"
 ratios=()
-for round in 1 2 3; do
+for round in 1 2 3 4 5; do
     native=$(build/release/tools/quill-bench 4 | sed -n 's/^nps //p')
     wasm=$(node build/wasm/tools/quill-bench.js 4 | sed -n 's/^nps //p')
     ratio=$(echo "scale=3; $wasm / $native" | bc)
     echo "round $round: native $native nps, Node $wasm nps, ratio $ratio"
     ratios+=("$ratio")
 done
-echo "bench nps ratio Node/native, median of 3: $(printf '%s\n' "${ratios[@]}" | sort -n | sed -n 2p)"
+echo "bench nps ratio Node/native, median of 5: $(printf '%s\n' "${ratios[@]}" | sort -n | sed -n 3p)"
 
 step "start-up to uciok"
 (cd web && node test/startup.mjs 7 node-alone "node dist/quill.js" "$root/build/release/quill")
