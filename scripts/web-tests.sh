@@ -56,7 +56,10 @@ echo "tarball: $tarball, contents: $(tar tzf "$tarball" | sort | tr '\n' ' ')"
     node -e "const engine = require('quill-chess')(); engine.onmessage = (e) => {
         if (e.data === 'readyok') { console.log('require: readyok'); engine.terminate(); } };
         engine.postMessage('isready');" | grep -qx 'require: readyok' || fail "require('quill-chess') did not answer"
-    echo "installed: npx quill answers uci, require('quill-chess') answers isready"
+    node --input-type=module -e "import createEngine from 'quill-chess'; const engine = createEngine();
+        engine.onmessage = (e) => { if (e.data === 'readyok') { console.log('import: readyok'); engine.terminate(); } };
+        engine.postMessage('isready');" | grep -qx 'import: readyok' || fail "import of quill-chess did not answer"
+    echo "installed: npx quill answers uci, require and import of quill-chess answer isready"
 )
 
 step "bench speed under Node against the native release build"
