@@ -36,8 +36,12 @@ if [ ! -x build/release/tests/process/quill_process_tests ]; then
     cmake --preset release -DQUILL_WERROR="${QUILL_WERROR:-ON}"
 fi
 cmake --build --preset release --target quill_process_tests quill-bench quill
+# Timing limits get half as much again: a Node process on a busy machine
+# misses the native limits now and then (a "go movetime 5" answered after
+# 169 ms once, against 150). The stop limit of 100 ms is held strictly by the
+# module and browser tests below.
 QUILL_ENGINE="$root/web/bin/quill.js" QUILL_SOAK_ROUNDS="${QUILL_SOAK_ROUNDS:-40}" \
-    build/release/tests/process/quill_process_tests
+    QUILL_TIMEOUT_SCALE="${QUILL_TIMEOUT_SCALE:-1.5}" build/release/tests/process/quill_process_tests
 
 step "the Node module interface"
 (cd web && node test/node-api.mjs)
