@@ -18,7 +18,7 @@
   // commands. One suspension (unwinding the wasm stack, one turn of the event
   // loop, rewinding) costs the search about 0.6 to 0.9 ms under Node, so
   // every 10 ms it took 9% of the search's time and every 25 ms about 3%,
-  // while "stop" is still answered within about 25 ms.
+  // while "stop" is still answered within about 30 ms (10 ms typically).
   var YIELD_MILLIS = 25;
 
   var yieldToEventLoop;
