@@ -13,7 +13,9 @@ namespace quill {
 
 // ---- input ------------------------------------------------------------------
 
-InputSource::InputSource() : block_(std::make_unique_for_overwrite<char[]>(BLOCK_BYTES)) {}
+// Left uninitialised, as make_unique_for_overwrite would (which the libc++ of
+// Debian's Emscripten lacks): the block is only ever read where it was filled.
+InputSource::InputSource() : block_(new char[BLOCK_BYTES]) {}
 
 bool InputSource::refill() {
     if (ended_) return false;

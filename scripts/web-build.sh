@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds the WebAssembly engine into the npm package under web/ and installs
+# the demo page's packages (pinned by web/package-lock.json).
+#
+#   scripts/web-build.sh            build web/dist/quill.js and quill.wasm
+#   scripts/web-build.sh --serve    then serve web/ at http://localhost:8000/demo/
+#   scripts/web-build.sh --pack     then make the npm tarball in build/web/
+#
+# Installs Emscripten (and npm, when there is none) on a Debian machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh emscripten python3
+command -v npm >/dev/null || scripts/deps.sh npm
+
+cmake --preset wasm -DQUILL_WERROR="${QUILL_WERROR:-ON}"
+cmake --build --preset wasm
+mkdir -p web/dist
+cp build/wasm/quill.js build/wasm/quill.wasm web/dist/
+# The package carries the licence, as every npm package should.
+cp LICENSE web/LICENSE
+(cd web && npm ci --no-audit --no-fund --loglevel=error)
+
+case "${1:-}" in
+    --serve)
+        echo "Play Quill at http://localhost:8000/demo/ (Ctrl-C ends the server)"
+        exec python3 -m http.server --directory web 8000
+        ;;
+    --pack)
+        mkdir -p build/web
+        (cd web && npm pack --pack-destination ../build/web)
+        ;;
+    "") ;;
+    *) echo "usage: $0 [--serve|--pack]" >&2; exit 2 ;;
+esac

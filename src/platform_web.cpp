@@ -1,0 +1,36 @@
+// The platform layer of the WebAssembly build. Standard input is a queue of
+// bytes kept by the JavaScript glue (web/glue): worker messages in a browser,
+// the stdin pipe or postMessage calls in Node. Output goes through the C
+// library's stdout, which the glue receives one line at a time.
+//
+// One thread runs both the engine and the JavaScript event loop, so input
+// only arrives while the engine is suspended. Both calls below may suspend it
+// (Asyncify unwinds the wasm stack to the event loop and rewinds it later):
+// the read whenever the queue is empty, the poll every few milliseconds, so
+// that a command sent during a search reaches the queue the poll looks at.
+#include "platform.h"
+
+#include <climits>
+#include <emscripten.h>
+
+extern "C" {
+// Both are provided by web/glue/library.js.
+int quill_input_waiting();
+int quill_input_read(char* buffer, int size);
+}
+
+namespace quill::platform {
+
+// The glue owns the streams; nothing to set up here.
+void initStdio() {}
+
+int64_t monotonicMillis() { return static_cast<int64_t>(emscripten_get_now()); }
+
+int stdinWaiting() { return quill_input_waiting(); }
+
+size_t readStdin(char* buffer, size_t size) {
+    const int n = quill_input_read(buffer, static_cast<int>(size > INT_MAX ? INT_MAX : size));
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+}  // namespace quill::platform

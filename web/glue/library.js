@@ -1,0 +1,39 @@
+// The engine's standard input, as seen from the wasm side. The byte queue
+// itself (Module.quillInput) is made by wrapper.js, which also feeds it.
+//
+// When a suspended engine resumes, Asyncify calls the import that suspended
+// it once more; that call must go to handleSleep, which hands back the value
+// given to wakeUp, whatever the queue or the clock say by then.
+mergeInto(LibraryManager.library, {
+  // Without waiting: the bytes queued (1 at end of input, so that a search
+  // stops and the next read finds the end). At most every yieldMillis it
+  // first suspends the engine for one turn of the event loop, which delivers
+  // whatever commands were sent in the meantime.
+  quill_input_waiting__deps: ['$Asyncify'],
+  quill_input_waiting: function () {
+    var input = Module['quillInput'];
+    var resuming = Asyncify.state !== Asyncify.State.Normal;
+    if (!resuming && performance.now() - input.lastYield < input.yieldMillis) return input.waiting();
+    return Asyncify.handleSleep(function (wakeUp) {
+      input.yieldToEventLoop(function () {
+        input.lastYield = performance.now();
+        wakeUp(input.waiting());
+      });
+    });
+  },
+
+  // Copies at least one byte into buffer, suspending the engine until some
+  // arrive; 0 at end of input.
+  quill_input_read__deps: ['$Asyncify'],
+  quill_input_read: function (buffer, size) {
+    var input = Module['quillInput'];
+    var resuming = Asyncify.state !== Asyncify.State.Normal;
+    if (!resuming && (input.bytes > 0 || input.ended)) return input.take(HEAPU8, buffer, size);
+    return Asyncify.handleSleep(function (wakeUp) {
+      input.whenData(function () {
+        input.lastYield = performance.now();
+        wakeUp(input.take(HEAPU8, buffer, size));
+      });
+    });
+  },
+});
