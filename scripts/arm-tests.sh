@@ -125,9 +125,12 @@ case "$qemu$root" in
     *[[:space:]]*) fail "QUILL_ENGINE cannot carry paths with blanks: $qemu, $root" ;;
 esac
 export QUILL_ENGINE="$qemu $root/$android/quill"
-# The emulator starts the engine slower and runs it several times slower.
+# The emulator starts the engine slower and runs it several times slower;
+# while it is still translating a fresh process's code, a few milliseconds
+# buy no search depth worth testing.
 export QUILL_TIMEOUT_SCALE="${QUILL_TIMEOUT_SCALE:-4}"
-echo "QUILL_ENGINE=$QUILL_ENGINE QUILL_TIMEOUT_SCALE=$QUILL_TIMEOUT_SCALE QUILL_SOAK_ROUNDS=${QUILL_SOAK_ROUNDS:-full}"
+export QUILL_SLOW_ENGINE=1
+echo "QUILL_ENGINE=$QUILL_ENGINE QUILL_TIMEOUT_SCALE=$QUILL_TIMEOUT_SCALE QUILL_SLOW_ENGINE=1 QUILL_SOAK_ROUNDS=${QUILL_SOAK_ROUNDS:-full}"
 log=$build/process-tests.log
 status=0
 "$tests" "$@" >"$log" 2>&1 || status=$?

@@ -22,8 +22,9 @@ Millis scaled(Millis base);
 
 // QUILL_SLOW_ENGINE set (to anything but 0): the engine is a checking build,
 // sanitized and verifying its board after every move, some hundred times
-// slower than a release build. Tests then expect no particular search depth
-// from a few milliseconds.
+// slower than a release build, or runs under an emulator that first has to
+// translate its code. Tests then expect no particular search depth from a
+// few milliseconds.
 bool slowEngine();
 
 // The engine's command line: QUILL_ENGINE split on blanks (it may hold a
