@@ -17,6 +17,7 @@
 #include "makemove.h"
 #include "move.h"
 #include "movegen.h"
+#include "platform.h"
 
 namespace {
 
@@ -139,10 +140,7 @@ int usage() {
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    initZobrist();
+int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "--suite") {
         if (args.size() != 2 && !(args.size() == 4 && args[2] == "--max-depth")) return usage();
@@ -159,4 +157,14 @@ int main(int argc, char** argv) {
     if (positional.empty() || positional.size() > 2) return usage();
     const std::string fen = positional.size() == 2 ? positional[1] : START_FEN;
     return runSingle(std::atoi(positional[0].c_str()), fen, printDivide);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    initZobrist();
+    // Timed as the engine runs: on a stack placed the same way every time.
+    int status = 0;
+    platform::runOnSteadyStack([&] { status = run(argc, argv); });
+    return status;
 }
