@@ -102,6 +102,44 @@ const RookShift* rookShiftFor(int kingTo) {
 }
 
 void checkBoard([[maybe_unused]] const Board& board) { assert(boardIsConsistent(board)); }
+void checkPlacement([[maybe_unused]] const Board& board) { assert(placementIsConsistent(board)); }
+
+// What removing the piece on sq from its list and putting it back does to
+// the list: the last entry takes its place and it goes last.
+void sendToBack(Board& board, int piece, int sq) {
+    auto& list = board.pieceList[piece];
+    const int last = board.pieceCount[piece] - 1;
+    const int index = board.listIndex[sq];
+    const int other = list[last];
+    list[index] = other;
+    board.listIndex[other] = index;
+    list[last] = sq;
+    board.listIndex[sq] = last;
+}
+
+// The capturing pawn of en passant stands beside its victim, behind the target.
+int enPassantVictim(int side, int to) { return side == WHITE ? to - 10 : to + 10; }
+
+// The placement half of makeMove for a capture, with the same list steps.
+void placeCapture(Board& board, const Move& move, int mover) {
+    const int from = move.from;
+    const int to = move.to;
+    if (move.isEnPassant) {
+        const int victim = enPassantVictim(mover, to);
+        removePiece(board, board.squares[victim], victim);
+    } else {
+        removePiece(board, board.squares[to], to);
+    }
+    const int piece = board.squares[from];
+    relocatePiece(board, piece, from, to);
+    if (move.promoted != EMPTY) {
+        removePiece(board, piece, to);
+        putPiece(board, move.promoted, to);
+    }
+    if (isKing(piece)) board.kingSquare[mover] = to;
+    board.side = mover ^ 1;
+    board.epSquare = NO_SQUARE;
+}
 
 }  // namespace
 
@@ -233,6 +271,61 @@ int moveIsLegal(Board& board, const Move& move, const KingSafety& safety) {
     if (!makeMove(board, move)) return 0;
     takeMove(board);
     return 1;
+}
+
+int makeCapture(Board& board, const Move& move, const KingSafety& safety) {
+    const int mover = board.side;
+    const int king = board.kingSquare[mover];
+    // Out of check only the king's own moves, a pinned piece's and en
+    // passant (which empties two squares of a line) can expose the king,
+    // and all but en passant can be judged before the move.
+    if (!safety.inCheck && !move.isEnPassant) {
+        bool legal = true;
+        if (move.from == king) {
+            legal = !isAttacked(board, move.to, mover ^ 1);
+        } else {
+            for (int i = 0; i < safety.pinCount; ++i)
+                if (safety.pinned[i] == move.from) legal = !opensLineToKing(board, king, move.from, move.to, mover ^ 1);
+        }
+        if (!legal) {
+            // As makeMove's take-back would: the victim and a promoting pawn
+            // go to the back of their lists.
+            sendToBack(board, board.squares[move.to], move.to);
+            if (move.promoted != EMPTY) sendToBack(board, board.squares[move.from], move.from);
+            checkPlacement(board);
+            return 0;
+        }
+        placeCapture(board, move, mover);
+        checkPlacement(board);
+        return 1;
+    }
+    const int epSquare = board.epSquare;
+    placeCapture(board, move, mover);
+    checkPlacement(board);
+    if (isAttacked(board, board.kingSquare[mover], mover ^ 1)) {
+        takeCapture(board, move, epSquare);
+        return 0;
+    }
+    return 1;
+}
+
+void takeCapture(Board& board, const Move& move, int epSquare) {
+    const int from = move.from;
+    const int to = move.to;
+    const int mover = board.side ^ 1;
+    board.side = mover;
+    board.epSquare = epSquare;
+    if (move.isEnPassant) putPiece(board, mover == WHITE ? B_PAWN : W_PAWN, enPassantVictim(mover, to));
+    const int piece = board.squares[to];
+    if (move.promoted != EMPTY) {
+        removePiece(board, piece, to);
+        putPiece(board, mover == WHITE ? W_PAWN : B_PAWN, from);
+    } else {
+        relocatePiece(board, piece, to, from);
+        if (isKing(piece)) board.kingSquare[mover] = from;
+    }
+    if (move.captured != EMPTY) putPiece(board, move.captured, to);
+    checkPlacement(board);
 }
 
 void trimUndoStack(Board& board) {
