@@ -100,6 +100,13 @@ int pinnedPieces(const Board& board, int side, std::array<int32_t, 8>& pinned) {
     return count;
 }
 
+bool slidersReach(const Board& board, int square, int side, uint64_t occupied) {
+    const int at = bitIndex[square];
+    for (uint64_t sliders = slidersOnLines(board, at, side); sliders != 0; sliders &= sliders - 1)
+        if ((betweenSets[at][std::countr_zero(sliders)] & occupied) == 0) return true;
+    return false;
+}
+
 int isAttacked(const Board& board, int square, int side) {
     const auto& sq = board.squares;
     const bool white = side == WHITE;

@@ -23,9 +23,13 @@ namespace {
 
 using namespace quill;
 
-// The last ply is counted, not played: each of its moves adds one if legal.
-uint64_t countLegalMoves(Board& board, const MoveList& list) {
+// The last ply is counted, not played: out of check straight from the bit
+// sets, in check by testing each generated move.
+uint64_t countLastPly(Board& board) {
     const KingSafety safety = kingSafety(board);
+    if (!safety.inCheck) return countLegalMoves(board, safety);
+    MoveList list;
+    generateMoves(board, list);
     uint64_t legal = 0;
     for (int i = 0; i < list.count; ++i) legal += moveIsLegal(board, list.moves[i], safety);
     return legal;
@@ -33,9 +37,9 @@ uint64_t countLegalMoves(Board& board, const MoveList& list) {
 
 uint64_t perft(Board& board, int depth) {
     if (depth == 0) return 1;
+    if (depth == 1) return countLastPly(board);
     MoveList list;
     generateMoves(board, list);
-    if (depth == 1) return countLegalMoves(board, list);
     uint64_t nodes = 0;
     for (int i = 0; i < list.count; ++i) {
         if (!makeMove(board, list.moves[i])) continue;
