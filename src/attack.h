@@ -101,4 +101,12 @@ bool opensLineToKing(const Board& board, int king, int from, int to, int attacke
 // their squares to pinned and returns how many there are.
 int pinnedPieces(const Board& board, int side, std::array<int32_t, 8>& pinned);
 
+// pinnedPieces, and in the same look along the king's lines whether a rook,
+// bishop or queen gives check (checked).
+int pinsAndLineChecks(const Board& board, int side, std::array<int32_t, 8>& pinned, bool& checked);
+
+// Whether a pawn, knight or king of `side` attacks the square: isAttacked
+// without the lines.
+bool isAttackedByStep(const Board& board, int square, int side);
+
 }  // namespace quill

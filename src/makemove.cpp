@@ -250,8 +250,9 @@ void takeMove(Board& board) {
 
 KingSafety kingSafety(const Board& board) {
     KingSafety safety;
-    safety.inCheck = isAttacked(board, board.kingSquare[board.side], board.side ^ 1);
-    safety.pinCount = pinnedPieces(board, board.side, safety.pinned);
+    bool lineCheck = false;
+    safety.pinCount = pinsAndLineChecks(board, board.side, safety.pinned, lineCheck);
+    safety.inCheck = lineCheck || isAttackedByStep(board, board.kingSquare[board.side], board.side ^ 1);
     return safety;
 }
 

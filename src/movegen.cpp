@@ -84,10 +84,24 @@ void generatePawnMoves(const Board& board, MoveList& list) {
     constexpr uint64_t notFileA = ~0x0101010101010101ULL;
     constexpr uint64_t notFileH = ~0x8080808080808080ULL;
     const uint64_t pawns = board.pieceBits[pawn];
-    const uint64_t targets = side == WHITE ? ((pawns & notFileA) << 7) | ((pawns & notFileH) << 9)
-                                           : ((pawns & notFileA) >> 9) | ((pawns & notFileH) >> 7);
-    const bool anyCapture = (targets & board.sideBits[side ^ 1]) != 0;
-    if (capturesOnly && !anyCapture && board.epSquare == NO_SQUARE) return;
+    const uint64_t enemies = board.sideBits[side ^ 1];
+    // Toward the a-file and toward the h-file, as the board is drawn.
+    const uint64_t westward = (side == WHITE ? (pawns & notFileA) << 7 : (pawns & notFileA) >> 9) & enemies;
+    const uint64_t eastward = (side == WHITE ? (pawns & notFileH) << 9 : (pawns & notFileH) >> 7) & enemies;
+    const bool anyCapture = (westward | eastward) != 0;
+    if constexpr (capturesOnly) {
+        if (board.epSquare == NO_SQUARE) {
+            if (!anyCapture) return;
+            // A lone capture needs no walk through the pawn list to find its place.
+            if (std::popcount(westward) + std::popcount(eastward) == 1) {
+                const bool west = westward != 0;
+                const int to = squareOfBit[std::countr_zero(westward | eastward)];
+                const int from = to - (side == WHITE ? (west ? 9 : 11) : (west ? -11 : -9));
+                pushPawnMove(board, list, pawn, isBeforeLastRank(pawn, from), from, to, sq[to]);
+                return;
+            }
+        }
+    }
 
     for (int i = 0; i < board.pieceCount[pawn]; ++i) {
         const int s = board.pieceList[pawn][i];
@@ -152,17 +166,20 @@ static_assert(pieceDirs[W_ROOK][0] == kingDir[0] && pieceDirs[W_ROOK][3] == king
 
 // A capture along one direction: the first piece on the ray, if an enemy's.
 template <int Dir>
-void addRayCapture(const Board& board, MoveList& list, int piece, int from, uint64_t occupied) {
-    const uint64_t blockers = raySets[Dir][bitIndex[from]] & occupied;
-    if (blockers == 0) return;
-    const int to = squareOfBit[nearestAlong<kingDir[Dir]>(blockers)];
-    if (isEnemy(board.squares[to], board.side)) pushMove(list, piece, from, to, board.squares[to]);
+void addRayCapture(const Board& board, MoveList& list, int piece, int from, uint64_t occupied, uint64_t enemies) {
+    const uint64_t ray = raySets[Dir][bitIndex[from]];
+    if ((ray & enemies) == 0) return;
+    const int at = nearestAlong<kingDir[Dir]>(ray & occupied);
+    if ((enemies >> at) & 1) {
+        const int to = squareOfBit[at];
+        pushMove(list, piece, from, to, board.squares[to]);
+    }
 }
 
 template <int FirstDir, std::size_t... D>
-void addRayCaptures(const Board& board, MoveList& list, int piece, int from, uint64_t occupied,
+void addRayCaptures(const Board& board, MoveList& list, int piece, int from, uint64_t occupied, uint64_t enemies,
                     std::index_sequence<D...>) {
-    (addRayCapture<FirstDir + static_cast<int>(D)>(board, list, piece, from, occupied), ...);
+    (addRayCapture<FirstDir + static_cast<int>(D)>(board, list, piece, from, occupied, enemies), ...);
 }
 
 template <bool capturesOnly, int FirstDir, int Directions>
@@ -176,7 +193,7 @@ void addSliderMoves(const Board& board, MoveList& list, int piece) {
             const uint64_t lines = (FirstDir == 0 ? orthogonalSets[bitIndex[s]] : 0) |
                                    (FirstDir + Directions == 8 ? diagonalSets[bitIndex[s]] : 0);
             if ((lines & enemies) == 0) continue;
-            addRayCaptures<FirstDir>(board, list, piece, s, occupied, std::make_index_sequence<Directions>{});
+            addRayCaptures<FirstDir>(board, list, piece, s, occupied, enemies, std::make_index_sequence<Directions>{});
         } else {
             for (int d = FirstDir; d < FirstDir + Directions; ++d) {
                 const int step = kingDir[d];
@@ -204,7 +221,14 @@ void addStepperMoves(const Board& board, MoveList& list, int piece) {
         const int s = board.pieceList[piece][i];
         if constexpr (capturesOnly) {
             const auto& steps = piece == W_KNIGHT || piece == B_KNIGHT ? knightSets : kingSets;
-            if ((steps[bitIndex[s]] & board.sideBits[board.side ^ 1]) == 0) continue;
+            const uint64_t targets = steps[bitIndex[s]] & board.sideBits[board.side ^ 1];
+            if (targets == 0) continue;
+            // A lone capture needs no walk round the directions to find its place.
+            if ((targets & (targets - 1)) == 0) {
+                const int t = squareOfBit[std::countr_zero(targets)];
+                pushMove(list, piece, s, t, board.squares[t]);
+                continue;
+            }
         }
         for (int d = 0; d < 8; ++d) {
             const int t = s + dirs[d];
