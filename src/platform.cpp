@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -26,8 +25,8 @@ namespace {
 constexpr int MAX_READ_FAILURES = 8;
 
 // Where within its block the stack pointer stands when runOnSteadyStack
-// calls its function. Found by trying every place in steps of 64 bytes.
-uintptr_t steadyPlace = 0;
+// calls its function: any one place makes the speed repeatable.
+constexpr uintptr_t STEADY_PLACE = 0;
 
 // Called through a volatile pointer, so that no compiler folds the call into
 // runOnSteadyStack and the gap stays below it.
@@ -40,13 +39,12 @@ void (*volatile callThroughGap)(void (*)(void*), void*, char*) = callOnGap;
 }  // namespace
 
 void runOnSteadyStack(void (*fn)(void*), void* arg) {
-    if (const char* e = std::getenv("QUILL_STACK_PLACE")) steadyPlace = std::strtoul(e, nullptr, 0);
     // A local stands a fixed distance above the stack pointer, so its
     // address tells where in its block the stack pointer is. Stack pointers
     // keep 16-byte alignment; so does the gap.
     char here = 0;
     const auto at = reinterpret_cast<uintptr_t>(&here);
-    const size_t gap = ((at - steadyPlace) & (STACK_PERIOD - 1)) & ~size_t{15};
+    const size_t gap = ((at - STEADY_PLACE) & (STACK_PERIOD - 1)) & ~size_t{15};
 #ifdef _MSC_VER
     char* below = static_cast<char*>(_alloca(gap + 16));
 #else
