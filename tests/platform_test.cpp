@@ -5,6 +5,17 @@
 
 #include "platform.h"
 
+// AddressSanitizer pads every stack allocation with guard zones of its own
+// and may keep locals off the stack altogether: the stack's place means
+// nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILL_STACK_INSTRUMENTED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILL_STACK_INSTRUMENTED 1
+#endif
+#endif
+
 namespace quill {
 namespace {
 
@@ -28,6 +39,9 @@ uintptr_t placeSeen(int extraDepth) {
 }
 
 TEST(SteadyStack, TheCalledFunctionFindsTheStackInOnePlaceWhateverLiesAbove) {
+#ifdef QUILL_STACK_INSTRUMENTED
+    GTEST_SKIP() << "the sanitizer places stack data its own way";
+#endif
     std::set<uintptr_t> places;
     for (int depth = 0; depth < 40; ++depth) places.insert(placeSeen(depth));
     EXPECT_EQ(places.size(), 1U);
