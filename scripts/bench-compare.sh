@@ -33,9 +33,15 @@
 #
 # Timings are noisy on a shared machine, so the engines run in turn (A B A B
 # ...) and every figure is a median of --runs runs; a ratio is the median of
-# the ratios of the pairs. Where the stack lands changes Quill's speed by tens
-# of percent, so every Quill build is copied to one path and run from there,
-# with the same environment and without address randomisation (setarch -R).
+# the ratios of the pairs. Every build is copied to one path and run from
+# there, without address randomisation (setarch -R), so that nothing but the
+# environment moves the stack. Where the stack starts changed the speed of
+# builds before the engine placed its own stack by 10-35%, and a build that
+# happened to land well could win a comparison it should lose; so the
+# environment is padded to a different size for each pair of runs, cycling
+# through 13 sizes from 0 to 4,000 bytes, and the bench runs at every size
+# (at least 13 pairs) and gives the geometric mean over them. The output
+# says so in its header.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -98,8 +104,17 @@ if [ -n "$baseline_rev" ]; then
 fi
 [ -z "$baseline_dir" ] || baseline_dir=$(cd "$baseline_dir" && pwd)
 
-# Every timed command: a fixed, small environment and no address randomisation.
-clean() { env -i PATH=/usr/bin:/bin LC_ALL=C setarch "$(uname -m)" -R "$@"; }
+# Every timed command: a small environment padded to one of pad_sizes (the
+# next_pad call before each pair of runs chooses which), and no address
+# randomisation.
+pad_sizes=(0 64 128 256 512 768 1024 1536 2048 2560 3072 3584 4000)
+pad_index=0
+pad=""
+next_pad() {
+    pad=$(head -c "${pad_sizes[pad_index % ${#pad_sizes[@]}]}" /dev/zero | tr '\0' x)
+    pad_index=$((pad_index + 1))
+}
+clean() { env -i PATH=/usr/bin:/bin LC_ALL=C PAD="$pad" setarch "$(uname -m)" -R "$@"; }
 
 # Runs a Quill program of a build from the one path every build shares.
 # $1 the build directory, $2 the program's path inside it, then its arguments.
@@ -116,7 +131,9 @@ trap 'rm -rf "$tmp"' EXIT
 echo "Quill build:    $build"
 [ -z "$baseline_dir" ] || echo "baseline build: $baseline_dir"
 echo "$(clean "$stockfish" </dev/null 2>/dev/null | head -1 || true)"
-echo "runs per figure: $runs"
+echo "runs per figure: $runs (bench: one pair at each of the ${#pad_sizes[@]} environment sizes, at least)"
+echo "placement: no address randomisation; the environment padded by ${pad_sizes[*]} bytes in turn,"
+echo "  one size per pair of runs, so that no figure rests on one place of the stack"
 echo
 
 # ---- perft ----------------------------------------------------------------
@@ -146,6 +163,7 @@ if wanted perft; then
         IFS='|' read -r name depth fen <<<"$entry"
         : >"$tmp/q" && : >"$tmp/s" && : >"$tmp/r"
         for _ in $(seq "$runs"); do
+            next_pad
             read -r qn qr < <(quill_perft "$fen" "$depth")
             read -r sn sr < <(stockfish_perft "$fen" "$depth")
             if [ "$qn" != "$sn" ]; then
@@ -168,10 +186,16 @@ quill_bench() {  # $1 build; prints "nodes nps"
     clean "$(quill_path quill-bench)" "$bench_depth" | awk '/^nodes/ { n = $2 } /^nps/ { r = $2 } END { print n, r }'
 }
 
+geomean() { awk '{ s += log($1); ++n } END { if (n == 0) print "nan"; else printf "%.4f\n", exp(s / n) }'; }
+
 if wanted bench; then
-    echo "== bench: quill-bench $bench_depth nps, median of $runs"
+    bench_runs=$((runs > ${#pad_sizes[@]} ? runs : ${#pad_sizes[@]}))
+    echo "== bench: quill-bench $bench_depth nps over $bench_runs runs, the environment padded by"
+    echo "   ${pad_sizes[*]} bytes in turn; geometric mean (median)"
     : >"$tmp/a" && : >"$tmp/b" && : >"$tmp/r"
-    for _ in $(seq "$runs"); do
+    pad_index=0
+    for _ in $(seq "$bench_runs"); do
+        next_pad
         read -r an ar < <(quill_bench "$build")
         echo "$ar" >>"$tmp/a"
         if [ -n "$baseline_dir" ]; then
@@ -182,10 +206,12 @@ if wanted bench; then
         fi
     done
     echo "nodes $an"
-    echo "quill    $(millions "$(median <"$tmp/a")") nps"
+    echo "quill    $(millions "$(geomean <"$tmp/a")") nps ($(millions "$(median <"$tmp/a")"))," \
+        "slowest/fastest $(ratio "$(sort -g "$tmp/a" | head -1)" "$(sort -g "$tmp/a" | tail -1)")"
     if [ -n "$baseline_dir" ]; then
-        echo "baseline $(millions "$(median <"$tmp/b")") nps"
-        echo "ratio    $(median <"$tmp/r") (quill / baseline, median of pairs)"
+        echo "baseline $(millions "$(geomean <"$tmp/b")") nps ($(millions "$(median <"$tmp/b")"))," \
+            "slowest/fastest $(ratio "$(sort -g "$tmp/b" | head -1)" "$(sort -g "$tmp/b" | tail -1)")"
+        echo "ratio    $(geomean <"$tmp/r") (quill / baseline, geometric mean of pairs; median $(median <"$tmp/r"))"
     fi
     echo
 fi
@@ -224,6 +250,7 @@ if wanted search; then
     echo "   geometric mean over positions, median of $runs passes"
     : >"$tmp/g"
     for _ in $(seq "$runs"); do
+        next_pad
         stage "$build" quill
         search_nps quill "$(quill_path quill)" >"$tmp/sq"
         search_nps ethereal "$ethereal" >"$tmp/se"
@@ -259,6 +286,7 @@ if wanted startup; then
     : >"$tmp/a" && : >"$tmp/b" && : >"$tmp/t" && : >"$tmp/d"
     cp -f "$work/answer" "$work/run/answer"
     for _ in $(seq "$startup_runs"); do
+        next_pad
         stage "$build" quill
         a=$(startup_us "$(quill_path quill)")
         t=$(startup_us "$work/run/answer")

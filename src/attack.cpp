@@ -84,6 +84,11 @@ bool opensLineToKing(const Board& board, int king, int from, int to, int attacke
 }
 
 int pinnedPieces(const Board& board, int side, std::array<int32_t, 8>& pinned) {
+    bool checked = false;
+    return pinsAndLineChecks(board, side, pinned, checked);
+}
+
+int pinsAndLineChecks(const Board& board, int side, std::array<int32_t, 8>& pinned, bool& checked) {
     const int king = bitIndex[board.kingSquare[side]];
     const uint64_t occupied = board.sideBits[WHITE] | board.sideBits[BLACK];
     // Only an enemy slider on a line with the king can pin: it does when the
@@ -91,37 +96,51 @@ int pinnedPieces(const Board& board, int side, std::array<int32_t, 8>& pinned) {
     // holds at most one pin, so there are at most eight.
     uint64_t sliders = slidersOnLines(board, king, side ^ 1);
     int count = 0;
+    checked = false;
     for (; sliders != 0; sliders &= sliders - 1) {
         const uint64_t between = betweenSets[king][std::countr_zero(sliders)] & occupied;
-        // One piece between, and the king's own.
-        if (between != 0 && (between & (between - 1)) == 0 && (between & board.sideBits[side]) != 0)
+        if (between == 0) {
+            checked = true;
+        } else if ((between & (between - 1)) == 0 && (between & board.sideBits[side]) != 0) {
+            // One piece between, and the king's own.
             pinned[count++] = squareOfBit[std::countr_zero(between)];
+        }
     }
     return count;
 }
 
+bool slidersReach(const Board& board, int square, int side, uint64_t occupied) {
+    const int at = bitIndex[square];
+    for (uint64_t sliders = slidersOnLines(board, at, side); sliders != 0; sliders &= sliders - 1)
+        if ((betweenSets[at][std::countr_zero(sliders)] & occupied) == 0) return true;
+    return false;
+}
+
 int isAttacked(const Board& board, int square, int side) {
+    if (isAttackedByStep(board, square, side)) return 1;
+    // A rook, bishop or queen on a line with the square attacks it when
+    // nothing stands between.
+    uint64_t sliders = slidersOnLines(board, bitIndex[square], side);
+    const uint64_t occupied = board.sideBits[WHITE] | board.sideBits[BLACK];
+    for (; sliders != 0; sliders &= sliders - 1)
+        if ((betweenSets[bitIndex[square]][std::countr_zero(sliders)] & occupied) == 0) return 1;
+    return 0;
+}
+
+bool isAttackedByStep(const Board& board, int square, int side) {
     const auto& sq = board.squares;
     const bool white = side == WHITE;
 
     if (white) {
-        if (sq[square - 11] == W_PAWN || sq[square - 9] == W_PAWN) return 1;
+        if (sq[square - 11] == W_PAWN || sq[square - 9] == W_PAWN) return true;
     } else {
-        if (sq[square + 11] == B_PAWN || sq[square + 9] == B_PAWN) return 1;
+        if (sq[square + 11] == B_PAWN || sq[square + 9] == B_PAWN) return true;
     }
 
     const int at = bitIndex[square];
     const auto& bits = board.pieceBits;
     const int knight = white ? W_KNIGHT : B_KNIGHT;
-    if ((knightSets[at] & bits[knight]) != 0 || (kingSets[at] & bits[knight + 4]) != 0) return 1;
-
-    // A rook, bishop or queen on a line with the square attacks it when
-    // nothing stands between.
-    uint64_t sliders = slidersOnLines(board, at, side);
-    const uint64_t occupied = board.sideBits[WHITE] | board.sideBits[BLACK];
-    for (; sliders != 0; sliders &= sliders - 1)
-        if ((betweenSets[at][std::countr_zero(sliders)] & occupied) == 0) return 1;
-    return 0;
+    return (knightSets[at] & bits[knight]) != 0 || (kingSets[at] & bits[knight + 4]) != 0;
 }
 
 }  // namespace quill

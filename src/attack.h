@@ -63,6 +63,27 @@ int nearestAlong(uint64_t set) {
 // The bit sets must match the squares: they say where the attackers are.
 int isAttacked(const Board& board, int square, int side);
 
+// Whether a rook, bishop or queen of `side` reaches the square across the
+// squares of `occupied`: the lines as they would be after a move that
+// changes only which squares are empty (en passant, say).
+bool slidersReach(const Board& board, int square, int side, uint64_t occupied);
+
+// The squares a rook, bishop or queen on square index `at` reaches along
+// the kingDir directions FirstDir to FirstDir + Count - 1: every square up
+// to and including the first occupied one.
+template <int Dir>
+uint64_t rayReach(int at, uint64_t occupied) {
+    const uint64_t ray = raySets[Dir][at];
+    const uint64_t blockers = ray & occupied;
+    return blockers == 0 ? ray : ray ^ raySets[Dir][nearestAlong<kingDir[Dir]>(blockers)];
+}
+template <int FirstDir, int Count>
+uint64_t sliderReach(int at, uint64_t occupied) {
+    uint64_t reach = rayReach<FirstDir>(at, occupied);
+    if constexpr (Count > 1) reach |= sliderReach<FirstDir + 1, Count - 1>(at, occupied);
+    return reach;
+}
+
 // The step that leads from one square toward another if they could share a
 // rank, file or diagonal, else 0. Only their difference is looked at, so a
 // line that the step suggests must still be walked square by square.
@@ -79,5 +100,13 @@ bool opensLineToKing(const Board& board, int king, int from, int to, int attacke
 // only pieces whose moves (en passant aside) can expose the king. Writes
 // their squares to pinned and returns how many there are.
 int pinnedPieces(const Board& board, int side, std::array<int32_t, 8>& pinned);
+
+// pinnedPieces, and in the same look along the king's lines whether a rook,
+// bishop or queen gives check (checked).
+int pinsAndLineChecks(const Board& board, int side, std::array<int32_t, 8>& pinned, bool& checked);
+
+// Whether a pawn, knight or king of `side` attacks the square: isAttacked
+// without the lines.
+bool isAttackedByStep(const Board& board, int square, int side);
 
 }  // namespace quill

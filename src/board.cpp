@@ -210,7 +210,9 @@ bool hasOneKingEach(const Board& board) {
     return board.pieceCount[W_KING] == 1 && board.pieceCount[B_KING] == 1;
 }
 
-bool boardIsConsistent(const Board& board) {
+bool boardIsConsistent(const Board& board) { return placementIsConsistent(board) && board.hashKey == generateHash(board); }
+
+bool placementIsConsistent(const Board& board) {
     std::array<int32_t, PIECE_CODES> count{};
     std::array<int32_t, 2> material{};
     std::array<uint64_t, PIECE_CODES> pieceBits{};
@@ -247,8 +249,7 @@ bool boardIsConsistent(const Board& board) {
     if (board.castleRights < 0 || board.castleRights > 15) return false;
     if (board.epSquare != NO_SQUARE && !isPlayingSquare(board.epSquare)) return false;
     if (board.gamePly < 0 || board.gamePly >= MAX_GAME_PLY) return false;
-    if (board.movesSinceCapture < 0 || board.movesSinceCapture > board.gamePly) return false;
-    return board.hashKey == generateHash(board);
+    return board.movesSinceCapture >= 0 && board.movesSinceCapture <= board.gamePly;
 }
 
 }  // namespace quill

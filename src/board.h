@@ -28,4 +28,8 @@ bool hasOneKingEach(const Board& board);
 // compares it with the board; used by debug builds, tests and fuzzers.
 bool boardIsConsistent(const Board& board);
 
+// The same without the position key, which the quiescence search's captures
+// leave alone (see makeCapture).
+bool placementIsConsistent(const Board& board);
+
 }  // namespace quill

@@ -21,7 +21,8 @@ int main() {
 
     SearchInfo info;
     StdInput input;
-    uci_loop(board, info, input);
+    // The search's speed must not depend on where the system put the stack.
+    platform::runOnSteadyStack([&] { uci_loop(board, info, input); });
 
     freeTTable(board.ttable);
     return 0;

@@ -102,6 +102,106 @@ const RookShift* rookShiftFor(int kingTo) {
 }
 
 void checkBoard([[maybe_unused]] const Board& board) { assert(boardIsConsistent(board)); }
+void checkPlacement([[maybe_unused]] const Board& board) { assert(placementIsConsistent(board)); }
+
+// What removing the piece on sq from its list and putting it back does to
+// the list: the last entry takes its place and it goes last.
+void sendToBack(Board& board, int piece, int sq) {
+    auto& list = board.pieceList[piece];
+    const int last = board.pieceCount[piece] - 1;
+    const int index = board.listIndex[sq];
+    const int other = list[last];
+    list[index] = other;
+    board.listIndex[other] = index;
+    list[last] = sq;
+    board.listIndex[sq] = last;
+}
+
+// The capturing pawn of en passant stands beside its victim, behind the target.
+int enPassantVictim(int side, int to) { return side == WHITE ? to - 10 : to + 10; }
+
+// Most captures are neither en passant nor promotions: their steps below
+// are removePiece's of the victim and relocatePiece's of the mover, and
+// takePlainCapture's relocatePiece's and putPiece's, done together in the
+// same order, so that the lists come out the same.
+void placePlainCapture(Board& board, int from, int to, int mover) {
+    const int piece = board.squares[from];
+    const int victim = board.squares[to];
+    const int enemy = mover ^ 1;
+    const uint64_t toBit = squareBit(to);
+    const uint64_t moved = squareBit(from) | toBit;
+    board.squares[from] = EMPTY;
+    board.squares[to] = piece;
+    board.pieceBits[victim] ^= toBit;
+    board.sideBits[enemy] ^= toBit;
+    board.pieceBits[piece] ^= moved;
+    board.sideBits[mover] ^= moved;
+    board.material[enemy] -= piece_values[victim];
+    board.pieceSquare -= pieceSquareScore[victim][to];
+    board.pieceSquare -= pieceSquareScore[piece][from];
+    board.pieceSquare += pieceSquareScore[piece][to];
+    auto& list = board.pieceList[victim];
+    const int last = list[--board.pieceCount[victim]];
+    const int index = board.listIndex[to];
+    list[index] = last;
+    board.listIndex[last] = index;
+    const int moverIndex = board.listIndex[from];
+    board.pieceList[piece][moverIndex] = to;
+    board.listIndex[to] = moverIndex;
+    if (isKing(piece)) board.kingSquare[mover] = to;
+    board.side = enemy;
+    board.epSquare = NO_SQUARE;
+}
+
+void takePlainCapture(Board& board, int from, int to, int victim, int mover) {
+    const int piece = board.squares[to];
+    const int enemy = mover ^ 1;
+    const uint64_t toBit = squareBit(to);
+    const uint64_t moved = squareBit(from) | toBit;
+    board.squares[from] = piece;
+    board.squares[to] = victim;
+    board.pieceBits[piece] ^= moved;
+    board.sideBits[mover] ^= moved;
+    board.pieceBits[victim] ^= toBit;
+    board.sideBits[enemy] ^= toBit;
+    board.material[enemy] += piece_values[victim];
+    board.pieceSquare += pieceSquareScore[victim][to];
+    board.pieceSquare += pieceSquareScore[piece][from];
+    board.pieceSquare -= pieceSquareScore[piece][to];
+    const int moverIndex = board.listIndex[to];
+    board.pieceList[piece][moverIndex] = from;
+    board.listIndex[from] = moverIndex;
+    // The victim's list lost this entry when the capture was made: it has room.
+    int& count = board.pieceCount[victim];
+    board.listIndex[to] = count;
+    board.pieceList[victim][count++] = to;
+    if (isKing(piece)) board.kingSquare[mover] = from;
+}
+
+// The placement half of makeMove for a capture, with the same list steps.
+void placeCapture(Board& board, const Move& move, int mover) {
+    const int from = move.from;
+    const int to = move.to;
+    if (!move.isEnPassant && move.promoted == EMPTY) {
+        placePlainCapture(board, from, to, mover);
+        return;
+    }
+    if (move.isEnPassant) {
+        const int victim = enPassantVictim(mover, to);
+        removePiece(board, board.squares[victim], victim);
+    } else {
+        removePiece(board, board.squares[to], to);
+    }
+    const int piece = board.squares[from];
+    relocatePiece(board, piece, from, to);
+    if (move.promoted != EMPTY) {
+        removePiece(board, piece, to);
+        putPiece(board, move.promoted, to);
+    }
+    if (isKing(piece)) board.kingSquare[mover] = to;
+    board.side = mover ^ 1;
+    board.epSquare = NO_SQUARE;
+}
 
 }  // namespace
 
@@ -212,8 +312,9 @@ void takeMove(Board& board) {
 
 KingSafety kingSafety(const Board& board) {
     KingSafety safety;
-    safety.inCheck = isAttacked(board, board.kingSquare[board.side], board.side ^ 1);
-    safety.pinCount = pinnedPieces(board, board.side, safety.pinned);
+    bool lineCheck = false;
+    safety.pinCount = pinsAndLineChecks(board, board.side, safety.pinned, lineCheck);
+    safety.inCheck = lineCheck || isAttackedByStep(board, board.kingSquare[board.side], board.side ^ 1);
     return safety;
 }
 
@@ -233,6 +334,66 @@ int moveIsLegal(Board& board, const Move& move, const KingSafety& safety) {
     if (!makeMove(board, move)) return 0;
     takeMove(board);
     return 1;
+}
+
+int makeCapture(Board& board, const Move& move, const KingSafety& safety) {
+    const int mover = board.side;
+    const int king = board.kingSquare[mover];
+    // Out of check only the king's own moves, a pinned piece's and en
+    // passant (which empties two squares of a line) can expose the king,
+    // and all but en passant can be judged before the move.
+    if (!safety.inCheck && !move.isEnPassant) {
+        bool legal = true;
+        if (move.from == king) {
+            legal = !isAttacked(board, move.to, mover ^ 1);
+        } else {
+            for (int i = 0; i < safety.pinCount; ++i)
+                if (safety.pinned[i] == move.from) legal = !opensLineToKing(board, king, move.from, move.to, mover ^ 1);
+        }
+        if (!legal) {
+            // As makeMove's take-back would: the victim and a promoting pawn
+            // go to the back of their lists.
+            sendToBack(board, board.squares[move.to], move.to);
+            if (move.promoted != EMPTY) sendToBack(board, board.squares[move.from], move.from);
+            checkPlacement(board);
+            return 0;
+        }
+        placeCapture(board, move, mover);
+        checkPlacement(board);
+        return 1;
+    }
+    const int epSquare = board.epSquare;
+    placeCapture(board, move, mover);
+    checkPlacement(board);
+    if (isAttacked(board, board.kingSquare[mover], mover ^ 1)) {
+        takeCapture(board, move, epSquare);
+        return 0;
+    }
+    return 1;
+}
+
+void takeCapture(Board& board, const Move& move, int epSquare) {
+    const int from = move.from;
+    const int to = move.to;
+    const int mover = board.side ^ 1;
+    board.side = mover;
+    board.epSquare = epSquare;
+    if (!move.isEnPassant && move.promoted == EMPTY) {
+        takePlainCapture(board, from, to, move.captured, mover);
+        checkPlacement(board);
+        return;
+    }
+    if (move.isEnPassant) putPiece(board, mover == WHITE ? B_PAWN : W_PAWN, enPassantVictim(mover, to));
+    const int piece = board.squares[to];
+    if (move.promoted != EMPTY) {
+        removePiece(board, piece, to);
+        putPiece(board, mover == WHITE ? W_PAWN : B_PAWN, from);
+    } else {
+        relocatePiece(board, piece, to, from);
+        if (isKing(piece)) board.kingSquare[mover] = from;
+    }
+    if (move.captured != EMPTY) putPiece(board, move.captured, to);
+    checkPlacement(board);
 }
 
 void trimUndoStack(Board& board) {

@@ -32,6 +32,22 @@ KingSafety kingSafety(const Board& board);
 // move always. In check, and for en passant, the move is made and taken back.
 int moveIsLegal(Board& board, const Move& move, const KingSafety& safety);
 
+// The quiescence search's make and take-back of a capture (en passant and
+// promotions included). Only what the quiescence search reads is kept: the
+// squares, piece lists and counts, bit sets, material, piece-square sums,
+// king squares and side to move; the en-passant square is cleared. The key,
+// the castling rights, the move counters, ply and the undo stack are left as
+// they were, so they describe the position where the captures began until
+// the last capture is taken back: nothing below a quiescence node may read
+// them. Legality is decided before the capture is made, from safety (worked
+// out for the position with kingSafety). makeCapture returns 1 with the
+// capture made, or 0 without it and with the piece lists as makeMove would
+// have left them after rejecting it: the order of the lists steers the search.
+int makeCapture(Board& board, const Move& move, const KingSafety& safety);
+// Takes back the capture that makeCapture made last; epSquare is the
+// en-passant square of the position it was made in.
+void takeCapture(Board& board, const Move& move, int epSquare);
+
 // The undo stack is bounded; a game may not be. Once the game's moves fill
 // the stack up to the room a search needs, the records before the last capture
 // are dropped (they can no longer repeat). Past MAX_GAME_PLY / 2 moves without a

@@ -1,5 +1,6 @@
 #include "movegen.h"
 
+#include <bit>
 #include <cstddef>
 #include <utility>
 
@@ -83,10 +84,24 @@ void generatePawnMoves(const Board& board, MoveList& list) {
     constexpr uint64_t notFileA = ~0x0101010101010101ULL;
     constexpr uint64_t notFileH = ~0x8080808080808080ULL;
     const uint64_t pawns = board.pieceBits[pawn];
-    const uint64_t targets = side == WHITE ? ((pawns & notFileA) << 7) | ((pawns & notFileH) << 9)
-                                           : ((pawns & notFileA) >> 9) | ((pawns & notFileH) >> 7);
-    const bool anyCapture = (targets & board.sideBits[side ^ 1]) != 0;
-    if (capturesOnly && !anyCapture && board.epSquare == NO_SQUARE) return;
+    const uint64_t enemies = board.sideBits[side ^ 1];
+    // Toward the a-file and toward the h-file, as the board is drawn.
+    const uint64_t westward = (side == WHITE ? (pawns & notFileA) << 7 : (pawns & notFileA) >> 9) & enemies;
+    const uint64_t eastward = (side == WHITE ? (pawns & notFileH) << 9 : (pawns & notFileH) >> 7) & enemies;
+    const bool anyCapture = (westward | eastward) != 0;
+    if constexpr (capturesOnly) {
+        if (board.epSquare == NO_SQUARE) {
+            if (!anyCapture) return;
+            // A lone capture needs no walk through the pawn list to find its place.
+            if (std::popcount(westward) + std::popcount(eastward) == 1) {
+                const bool west = westward != 0;
+                const int to = squareOfBit[std::countr_zero(westward | eastward)];
+                const int from = to - (side == WHITE ? (west ? 9 : 11) : (west ? -11 : -9));
+                pushPawnMove(board, list, pawn, isBeforeLastRank(pawn, from), from, to, sq[to]);
+                return;
+            }
+        }
+    }
 
     for (int i = 0; i < board.pieceCount[pawn]; ++i) {
         const int s = board.pieceList[pawn][i];
@@ -151,17 +166,20 @@ static_assert(pieceDirs[W_ROOK][0] == kingDir[0] && pieceDirs[W_ROOK][3] == king
 
 // A capture along one direction: the first piece on the ray, if an enemy's.
 template <int Dir>
-void addRayCapture(const Board& board, MoveList& list, int piece, int from, uint64_t occupied) {
-    const uint64_t blockers = raySets[Dir][bitIndex[from]] & occupied;
-    if (blockers == 0) return;
-    const int to = squareOfBit[nearestAlong<kingDir[Dir]>(blockers)];
-    if (isEnemy(board.squares[to], board.side)) pushMove(list, piece, from, to, board.squares[to]);
+void addRayCapture(const Board& board, MoveList& list, int piece, int from, uint64_t occupied, uint64_t enemies) {
+    const uint64_t ray = raySets[Dir][bitIndex[from]];
+    if ((ray & enemies) == 0) return;
+    const int at = nearestAlong<kingDir[Dir]>(ray & occupied);
+    if ((enemies >> at) & 1) {
+        const int to = squareOfBit[at];
+        pushMove(list, piece, from, to, board.squares[to]);
+    }
 }
 
 template <int FirstDir, std::size_t... D>
-void addRayCaptures(const Board& board, MoveList& list, int piece, int from, uint64_t occupied,
+void addRayCaptures(const Board& board, MoveList& list, int piece, int from, uint64_t occupied, uint64_t enemies,
                     std::index_sequence<D...>) {
-    (addRayCapture<FirstDir + static_cast<int>(D)>(board, list, piece, from, occupied), ...);
+    (addRayCapture<FirstDir + static_cast<int>(D)>(board, list, piece, from, occupied, enemies), ...);
 }
 
 template <bool capturesOnly, int FirstDir, int Directions>
@@ -175,7 +193,7 @@ void addSliderMoves(const Board& board, MoveList& list, int piece) {
             const uint64_t lines = (FirstDir == 0 ? orthogonalSets[bitIndex[s]] : 0) |
                                    (FirstDir + Directions == 8 ? diagonalSets[bitIndex[s]] : 0);
             if ((lines & enemies) == 0) continue;
-            addRayCaptures<FirstDir>(board, list, piece, s, occupied, std::make_index_sequence<Directions>{});
+            addRayCaptures<FirstDir>(board, list, piece, s, occupied, enemies, std::make_index_sequence<Directions>{});
         } else {
             for (int d = FirstDir; d < FirstDir + Directions; ++d) {
                 const int step = kingDir[d];
@@ -203,7 +221,14 @@ void addStepperMoves(const Board& board, MoveList& list, int piece) {
         const int s = board.pieceList[piece][i];
         if constexpr (capturesOnly) {
             const auto& steps = piece == W_KNIGHT || piece == B_KNIGHT ? knightSets : kingSets;
-            if ((steps[bitIndex[s]] & board.sideBits[board.side ^ 1]) == 0) continue;
+            const uint64_t targets = steps[bitIndex[s]] & board.sideBits[board.side ^ 1];
+            if (targets == 0) continue;
+            // A lone capture needs no walk round the directions to find its place.
+            if ((targets & (targets - 1)) == 0) {
+                const int t = squareOfBit[std::countr_zero(targets)];
+                pushMove(list, piece, s, t, board.squares[t]);
+                continue;
+            }
         }
         for (int d = 0; d < 8; ++d) {
             const int t = s + dirs[d];
@@ -236,6 +261,127 @@ void addPawnMove(const Board& board, MoveList& list, int from, int to, int captu
     const int pawn = board.squares[from];
     pushPawnMove(board, list, pawn, isBeforeLastRank(pawn, from), from, to, captured, isEnPassant, isPawnStart,
                  isCastle);
+}
+
+uint64_t countLegalMoves(const Board& board, const KingSafety& safety) {
+    const int side = board.side;
+    const int enemy = side ^ 1;
+    const int king = board.kingSquare[side];
+    const uint64_t own = board.sideBits[side];
+    const uint64_t enemies = board.sideBits[enemy];
+    const uint64_t occupied = own | enemies;
+    const uint64_t empty = ~occupied;
+    const auto& bits = board.pieceBits;
+    const int kingAt = bitIndex[king];
+
+    // A pinned piece stays on the line from its king through itself.
+    uint64_t pinned = 0;
+    std::array<uint64_t, 8> pinLine{};
+    for (int i = 0; i < safety.pinCount; ++i) {
+        const int at = bitIndex[safety.pinned[i]];
+        pinned |= uint64_t{1} << at;
+        for (const SquareSets& ray : raySets)
+            if ((ray[kingAt] >> at) & 1) pinLine[i] = ray[kingAt];
+    }
+    const auto lineOf = [&](int at) {
+        for (int i = 0; i < safety.pinCount; ++i)
+            if (bitIndex[safety.pinned[i]] == at) return pinLine[i];
+        return ~uint64_t{0};
+    };
+
+    uint64_t count = 0;
+
+    // Pawns. A promotion counts once for each piece its list still has room for.
+    const int pawn = side == WHITE ? W_PAWN : B_PAWN;
+    const int queen = side == WHITE ? W_QUEEN : B_QUEEN;
+    uint64_t promotions = 0;
+    for (int promoted = queen - 3; promoted <= queen; ++promoted)
+        promotions += board.pieceCount[promoted] < MAX_PIECES_PER_CODE ? 1 : 0;
+    constexpr uint64_t notFileA = ~0x0101010101010101ULL;
+    constexpr uint64_t notFileH = ~0x8080808080808080ULL;
+    constexpr uint64_t rank3 = 0x0000000000FF0000ULL;
+    constexpr uint64_t rank6 = 0x0000FF0000000000ULL;
+    constexpr uint64_t lastRanks = 0xFF000000000000FFULL;
+    const auto pawnTargets = [&](uint64_t pawns) {
+        uint64_t single = 0;
+        uint64_t twice = 0;
+        uint64_t left = 0;
+        uint64_t right = 0;
+        if (side == WHITE) {
+            single = (pawns << 8) & empty;
+            twice = ((single & rank3) << 8) & empty;
+            left = ((pawns & notFileA) << 7) & enemies;
+            right = ((pawns & notFileH) << 9) & enemies;
+        } else {
+            single = (pawns >> 8) & empty;
+            twice = ((single & rank6) >> 8) & empty;
+            left = ((pawns & notFileA) >> 9) & enemies;
+            right = ((pawns & notFileH) >> 7) & enemies;
+        }
+        return std::array<uint64_t, 4>{single, twice, left, right};
+    };
+    const auto countPawnTargets = [&](const std::array<uint64_t, 4>& targets, uint64_t allowed) {
+        uint64_t n = 0;
+        for (uint64_t t : targets) {
+            t &= allowed;
+            n += std::popcount(t & ~lastRanks) + promotions * std::popcount(t & lastRanks);
+        }
+        return n;
+    };
+    count += countPawnTargets(pawnTargets(bits[pawn] & ~pinned), ~uint64_t{0});
+    for (uint64_t p = bits[pawn] & pinned; p != 0; p &= p - 1) {
+        const int at = std::countr_zero(p);
+        count += countPawnTargets(pawnTargets(p & -p), lineOf(at));
+    }
+    // En passant empties two squares of a rank: test what the king's lines
+    // then reach.
+    if (board.epSquare != NO_SQUARE) {
+        const int forward = side == WHITE ? 10 : -10;
+        const int victim = board.epSquare - forward;
+        for (int from : {victim - 1, victim + 1}) {
+            if (board.squares[from] != pawn) continue;
+            const uint64_t after = (occupied ^ squareBit(from) ^ squareBit(victim)) | squareBit(board.epSquare);
+            count += slidersReach(board, king, enemy, after) ? 0 : 1;
+        }
+    }
+
+    // Knights: a pinned one cannot move at all.
+    const int knight = side == WHITE ? W_KNIGHT : B_KNIGHT;
+    for (uint64_t k = bits[knight] & ~pinned; k != 0; k &= k - 1)
+        count += std::popcount(knightSets[std::countr_zero(k)] & ~own);
+
+    // Bishops, rooks and queens.
+    const int bishop = side == WHITE ? W_BISHOP : B_BISHOP;
+    const auto countSliders = [&](uint64_t pieces, auto reach) {
+        uint64_t n = 0;
+        for (; pieces != 0; pieces &= pieces - 1) {
+            const int at = std::countr_zero(pieces);
+            uint64_t targets = reach(at) & ~own;
+            if ((pinned >> at) & 1) targets &= lineOf(at);
+            n += std::popcount(targets);
+        }
+        return n;
+    };
+    count += countSliders(bits[bishop], [&](int at) { return sliderReach<4, 4>(at, occupied); });
+    count += countSliders(bits[bishop + 1], [&](int at) { return sliderReach<0, 4>(at, occupied); });
+    count += countSliders(bits[bishop + 2], [&](int at) { return sliderReach<0, 8>(at, occupied); });
+
+    // The king: out of check, standing on its square hides no attack on a
+    // square next to it.
+    for (uint64_t t = kingSets[kingAt] & ~own; t != 0; t &= t - 1)
+        count += isAttacked(board, squareOfBit[std::countr_zero(t)], enemy) ? 0 : 1;
+    for (const CastleRule& rule : castleRules) {
+        if (rule.side != side || !(board.castleRights & rule.bit)) continue;
+        bool allowed = true;
+        for (int sq : rule.mustBeEmpty)
+            if (sq != 0 && board.squares[sq] != EMPTY) allowed = false;
+        // makeMove tests the king's landing square (and only a king's move
+        // that way).
+        if (allowed && !isAttacked(board, rule.passes, enemy) &&
+            (rule.from != king || !isAttacked(board, rule.to, enemy)))
+            ++count;
+    }
+    return count;
 }
 
 void generateMoves(const Board& board, MoveList& list) {

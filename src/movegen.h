@@ -3,6 +3,7 @@
 // order.
 #pragma once
 
+#include "makemove.h"
 #include "types.h"
 
 namespace quill {
@@ -29,6 +30,12 @@ inline constexpr std::array<int32_t, 6> nonSliderPieces = {W_KNIGHT, W_KING, 0, 
 
 void generateMoves(const Board& board, MoveList& list);
 void generateCaptures(const Board& board, MoveList& list);
+
+// How many of generateMoves' moves makeMove would keep, counted from the bit
+// sets without writing a list: a piece's targets are counted together, and
+// only king moves and en passant are tested one by one. The side to move
+// must not be in check (safety.inCheck false); safety is kingSafety(board).
+uint64_t countLegalMoves(const Board& board, const KingSafety& safety);
 
 // Both append to the list; a full list takes no more moves, so it never
 // overflows whatever the position.

@@ -6,6 +6,7 @@
 
 #ifdef _WIN32
 #include <fcntl.h>
+#include <malloc.h>
 #include <io.h>
 #include <stdio.h>
 #include <windows.h>
@@ -23,7 +24,34 @@ namespace {
 // A read error that repeats this often in a row is taken for the end of input.
 constexpr int MAX_READ_FAILURES = 8;
 
+// Where within its block the stack pointer stands when runOnSteadyStack
+// calls its function: any one place makes the speed repeatable.
+constexpr uintptr_t STEADY_PLACE = 0;
+
+// Called through a volatile pointer, so that no compiler folds the call into
+// runOnSteadyStack and the gap stays below it.
+void callOnGap(void (*fn)(void*), void* arg, char* gap) {
+    gap[0] = 0;
+    fn(arg);
+}
+void (*volatile callThroughGap)(void (*)(void*), void*, char*) = callOnGap;
+
 }  // namespace
+
+void runOnSteadyStack(void (*fn)(void*), void* arg) {
+    // A local stands a fixed distance above the stack pointer, so its
+    // address tells where in its block the stack pointer is. Stack pointers
+    // keep 16-byte alignment; so does the gap.
+    char here = 0;
+    const auto at = reinterpret_cast<uintptr_t>(&here);
+    const size_t gap = ((at - STEADY_PLACE) & (STACK_PERIOD - 1)) & ~size_t{15};
+#ifdef _MSC_VER
+    char* below = static_cast<char*>(_alloca(gap + 16));
+#else
+    char* below = static_cast<char*>(__builtin_alloca(gap + 16));
+#endif
+    callThroughGap(fn, arg, below);
+}
 
 int64_t monotonicMillis() {
     using namespace std::chrono;

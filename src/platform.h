@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace quill::platform {
 
@@ -27,5 +28,23 @@ int stdinWaiting();
 // descriptor is non-blocking; interrupted reads are repeated. Returns the
 // bytes read, or 0 at end of input or once reading keeps failing.
 size_t readStdin(char* buffer, size_t size);
+
+// Calls fn(arg) with the stack pointer at the same place within a
+// STACK_PERIOD-byte block of memory, wherever the operating system started
+// the stack. How long the environment and the program's path are, and the
+// randomisation of addresses, otherwise move every frame of the search
+// against the board's fixed place and with it which cache sets and which
+// low address bits the two share: the same program then ran 10-35% slower
+// or faster from one start to the next. The gap costs less than one block
+// of stack.
+inline constexpr size_t STACK_PERIOD = 4096;
+void runOnSteadyStack(void (*fn)(void*), void* arg);
+
+// The same for any callable: runOnSteadyStack([&] { ... }).
+template <class F>
+void runOnSteadyStack(F&& f) {
+    runOnSteadyStack([](void* callable) { (*static_cast<std::remove_reference_t<F>*>(callable))(); },
+                     static_cast<void*>(&f));
+}
 
 }  // namespace quill::platform

@@ -152,17 +152,18 @@ int qSearch(int alpha, int beta, Board& board, SearchInfo& info) {
     if (standPat >= beta) return beta;
     if (standPat > alpha) alpha = standPat;
 
-    // Each capture takes a piece off the board, so a line of captures ends
-    // well within the undo stack's reserve.
-    assert(board.gamePly < MAX_GAME_PLY - 1);
-
     MoveList list;
     generateCaptures(board, list);
+    if (list.count == 0) return alpha;
+    // Captures are judged from the checks and pins of the position before
+    // they are made, and made without what no quiescence node reads.
+    const KingSafety safety = kingSafety(board);
+    const int epSquare = board.epSquare;
     for (int i = 0; i < list.count; ++i) {
         const Move move = list.moves[i];
-        if (!makeMove(board, move)) continue;
+        if (!makeCapture(board, move, safety)) continue;
         const int score = -qSearch(-beta, -alpha, board, info);
-        takeMove(board);
+        takeCapture(board, move, epSquare);
         if (info.stopped == 1) return 0;
         if (score > alpha) {
             alpha = score;

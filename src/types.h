@@ -34,9 +34,9 @@ inline constexpr int MAX_PV = 64;
 inline constexpr int MAX_DEPTH = 64;
 
 // The undo stack holds the game's moves and the current search line on top of
-// them. A search line is at most MAX_DEPTH full-width plies plus one capture per
-// piece on the board in the quiescence search, so this much stays free for it;
-// longer games drop their oldest records (see trimUndoStack).
+// them. A search line keeps records for at most MAX_DEPTH full-width plies (the
+// quiescence search's captures keep none, see makeCapture), so this much stays
+// free for it; longer games drop their oldest records (see trimUndoStack).
 inline constexpr int SEARCH_PLY_RESERVE = 128;
 inline constexpr int MAX_GAME_PLY = 1024;
 

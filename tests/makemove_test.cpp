@@ -250,6 +250,8 @@ struct Coverage {
     std::array<int, 2> promotions{};
     int exposing = 0;    // refused by the line test without being made
     int pinnedFree = 0;  // a pinned piece's move along its line
+    int counted = 0;       // positions whose legal moves were counted
+    int fastCaptures = 0;  // captures kept by makeCapture
 };
 
 // The properties every move must keep: a kept move leaves the incremental
@@ -299,6 +301,59 @@ void checkEveryMove(Board& board, Coverage& seen) {
     }
 }
 
+// The quiescence search's captures against makeMove and takeMove, on every
+// capture of the position: the same verdict, the same placement while the
+// capture stands (the key, castling rights, counters and undo stack apart,
+// which makeCapture leaves alone), and the same piece lists, in the same
+// order, afterwards. Also the legal-move count against the moves that
+// makeMove keeps.
+void checkEveryCapture(Board& board, Coverage& seen) {
+    const KingSafety safety = kingSafety(board);
+    if (!safety.inCheck) {
+        MoveList all;
+        generateMoves(board, all);
+        uint64_t kept = 0;
+        for (int i = 0; i < all.count; ++i) {
+            if (!makeMove(board, all.moves[i])) continue;
+            takeMove(board);
+            ++kept;
+        }
+        ASSERT_EQ(countLegalMoves(board, safety), kept);
+        ++seen.counted;
+    }
+    MoveList list;
+    generateCaptures(board, list);
+    auto reference = std::make_unique<Board>();
+    for (int i = 0; i < list.count; ++i) {
+        const Move& m = list.moves[i];
+        *reference = board;
+        const test::PositionState before = snapshot(board);
+        const int kept = makeMove(*reference, m);
+        const int made = makeCapture(board, m, safety);
+        ASSERT_EQ(made, kept) << test::moveText(m);
+        if (made) {
+            ++seen.fastCaptures;
+            ASSERT_TRUE(placementIsConsistent(board)) << test::moveText(m);
+            test::PositionState got = snapshot(board);
+            const test::PositionState want = snapshot(*reference);
+            got.hashKey = want.hashKey;
+            got.castleRights = want.castleRights;
+            got.movesSinceCapture = want.movesSinceCapture;
+            got.ply = want.ply;
+            got.gamePly = want.gamePly;
+            ASSERT_EQ(got, want) << test::moveText(m) << ": " << describeDifference(got, want);
+            ASSERT_EQ(board.pieceList, reference->pieceList) << test::moveText(m);
+            ASSERT_EQ(board.pieceBits, reference->pieceBits) << test::moveText(m);
+            ASSERT_EQ(board.sideBits, reference->sideBits) << test::moveText(m);
+            takeCapture(board, m, before.epSquare);
+            takeMove(*reference);
+        }
+        ASSERT_EQ(snapshot(board), before) << test::moveText(m);
+        ASSERT_TRUE(boardIsConsistent(board)) << test::moveText(m);
+        ASSERT_EQ(board.pieceList, reference->pieceList) << test::moveText(m) << (made ? " made" : " refused");
+    }
+}
+
 // Positions where en passant, castling and promotion come up for both sides
 // within the first few moves, played out many times over.
 const char* const specialFens[] = {
@@ -310,7 +365,10 @@ const char* const specialFens[] = {
 
 TEST(MakeMoveProperty, EveryMoveKeepsTheBoardAndTakeBackRestoresIt) {
     Coverage seen;
-    const auto check = [&](Board& board) { checkEveryMove(board, seen); };
+    const auto check = [&](Board& board) {
+        checkEveryMove(board, seen);
+        checkEveryCapture(board, seen);
+    };
     test::forEachTestPosition(300, check);
     std::mt19937 rng(99);
     auto board = std::make_unique<Board>();
@@ -326,6 +384,8 @@ TEST(MakeMoveProperty, EveryMoveKeepsTheBoardAndTakeBackRestoresIt) {
     EXPECT_GT(seen.captures, 5000);
     EXPECT_GT(seen.exposing, 200);
     EXPECT_GT(seen.pinnedFree, 50);
+    EXPECT_GT(seen.counted, 2500);
+    EXPECT_GT(seen.fastCaptures, 5000);
     for (int side : {WHITE, BLACK}) {
         EXPECT_GT(seen.enPassant[side], 20) << side;
         EXPECT_GT(seen.castles[side], 100) << side;

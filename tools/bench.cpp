@@ -18,6 +18,7 @@
 
 #include "board.h"
 #include "hash.h"
+#include "platform.h"
 #include "search.h"
 #include "uci.h"
 
@@ -81,22 +82,27 @@ int main(int argc, char** argv) {
     initZobrist();
     static Board board;
     int64_t totalNodes = 0;
-    const int64_t start = current_timestamp();
-    int number = 0;
-    for (const char* fen : POSITIONS) {
-        parseFEN(fen, board);
-        SearchInfo info;
-        info.depth = depth;
-        info.timeSet = 0;
-        info.input = nullptr;
-        info.startTime = current_timestamp();
-        PVLine pv;
-        pv.count = 0;
-        search(board, info, pv);
-        totalNodes += info.nodes;
-        std::printf("position %d nodes %" PRId64 "\n", ++number, info.nodes);
-    }
-    const int64_t elapsed = current_timestamp() - start;
+    int64_t elapsed = 0;
+    // On the stack the engine searches on, so that the bench measures what
+    // the engine does wherever it is started from.
+    platform::runOnSteadyStack([&] {
+        const int64_t start = current_timestamp();
+        int number = 0;
+        for (const char* fen : POSITIONS) {
+            parseFEN(fen, board);
+            SearchInfo info;
+            info.depth = depth;
+            info.timeSet = 0;
+            info.input = nullptr;
+            info.startTime = current_timestamp();
+            PVLine pv;
+            pv.count = 0;
+            search(board, info, pv);
+            totalNodes += info.nodes;
+            std::printf("position %d nodes %" PRId64 "\n", ++number, info.nodes);
+        }
+        elapsed = current_timestamp() - start;
+    });
     std::printf("nodes %" PRId64 "\nnps %" PRId64 "\n", totalNodes, count_nps(totalNodes, elapsed));
     return 0;
 }

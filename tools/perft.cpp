@@ -17,14 +17,19 @@
 #include "makemove.h"
 #include "move.h"
 #include "movegen.h"
+#include "platform.h"
 
 namespace {
 
 using namespace quill;
 
-// The last ply is counted, not played: each of its moves adds one if legal.
-uint64_t countLegalMoves(Board& board, const MoveList& list) {
+// The last ply is counted, not played: out of check straight from the bit
+// sets, in check by testing each generated move.
+uint64_t countLastPly(Board& board) {
     const KingSafety safety = kingSafety(board);
+    if (!safety.inCheck) return countLegalMoves(board, safety);
+    MoveList list;
+    generateMoves(board, list);
     uint64_t legal = 0;
     for (int i = 0; i < list.count; ++i) legal += moveIsLegal(board, list.moves[i], safety);
     return legal;
@@ -32,9 +37,9 @@ uint64_t countLegalMoves(Board& board, const MoveList& list) {
 
 uint64_t perft(Board& board, int depth) {
     if (depth == 0) return 1;
+    if (depth == 1) return countLastPly(board);
     MoveList list;
     generateMoves(board, list);
-    if (depth == 1) return countLegalMoves(board, list);
     uint64_t nodes = 0;
     for (int i = 0; i < list.count; ++i) {
         if (!makeMove(board, list.moves[i])) continue;
@@ -139,10 +144,7 @@ int usage() {
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    initZobrist();
+int run(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "--suite") {
         if (args.size() != 2 && !(args.size() == 4 && args[2] == "--max-depth")) return usage();
@@ -159,4 +161,14 @@ int main(int argc, char** argv) {
     if (positional.empty() || positional.size() > 2) return usage();
     const std::string fen = positional.size() == 2 ? positional[1] : START_FEN;
     return runSingle(std::atoi(positional[0].c_str()), fen, printDivide);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    initZobrist();
+    // Timed as the engine runs: on a stack placed the same way every time.
+    int status = 0;
+    platform::runOnSteadyStack([&] { status = run(argc, argv); });
+    return status;
 }
