@@ -28,6 +28,10 @@ int64_t monotonicMillis() { return static_cast<int64_t>(emscripten_get_now()); }
 
 int stdinWaiting() { return quill_input_waiting(); }
 
+// A wasm program's stack lies where the linker put it, the same in every
+// run: there is nothing to realign.
+void runOnSteadyStack(void (*fn)(void*), void* arg) { fn(arg); }
+
 size_t readStdin(char* buffer, size_t size) {
     const int n = quill_input_read(buffer, static_cast<int>(size > INT_MAX ? INT_MAX : size));
     return n > 0 ? static_cast<size_t>(n) : 0;
