@@ -117,14 +117,12 @@ bool slidersReach(const Board& board, int square, int side, uint64_t occupied) {
 }
 
 int isAttacked(const Board& board, int square, int side) {
-    if (isAttackedByStep(board, square, side)) return 1;
-    // A rook, bishop or queen on a line with the square attacks it when
-    // nothing stands between.
-    uint64_t sliders = slidersOnLines(board, bitIndex[square], side);
-    const uint64_t occupied = board.sideBits[WHITE] | board.sideBits[BLACK];
-    for (; sliders != 0; sliders &= sliders - 1)
-        if ((betweenSets[bitIndex[square]][std::countr_zero(sliders)] & occupied) == 0) return 1;
-    return 0;
+    // A pawn, knight or king a step away, or a rook, bishop or queen on a
+    // line with the square and nothing between.
+    return isAttackedByStep(board, square, side) ||
+                   slidersReach(board, square, side, board.sideBits[WHITE] | board.sideBits[BLACK])
+               ? 1
+               : 0;
 }
 
 bool isAttackedByStep(const Board& board, int square, int side) {
