@@ -33,24 +33,6 @@ constexpr bool isOrthogonal(int step) { return step == 1 || step == -1 || step =
 static_assert(W_KING == W_KNIGHT + 4 && B_KING == B_KNIGHT + 4);
 static_assert(W_ROOK == W_BISHOP + 1 && W_QUEEN == W_BISHOP + 2 && B_ROOK == B_BISHOP + 1 && B_QUEEN == B_BISHOP + 2);
 
-// The squares strictly between two squares of one line; empty for any
-// other pair.
-constexpr std::array<SquareSets, 64> makeBetweenSets() {
-    std::array<SquareSets, 64> sets{};
-    for (int from = 0; from < 64; ++from) {
-        for (int step : kingDir) {
-            uint64_t between = 0;
-            for (int t = squareOfBit[from] + step; isPlayingSquare(t); t += step) {
-                sets[from][bitIndex[t]] = between;
-                between |= squareBit(t);
-            }
-        }
-    }
-    return sets;
-}
-
-constexpr std::array<SquareSets, 64> betweenSets = makeBetweenSets();
-
 // The rooks, bishops and queens of side attacker that stand on a rank, file
 // or diagonal through the square (a bit index), whatever stands between.
 uint64_t slidersOnLines(const Board& board, int at, int attacker) {

@@ -48,6 +48,35 @@ constexpr SquareSets makeLineSets(int firstDir) {
 inline constexpr SquareSets orthogonalSets = makeLineSets(0);
 inline constexpr SquareSets diagonalSets = makeLineSets(4);
 
+// The squares strictly between two squares (bit indices) of one line; empty
+// for any other pair.
+constexpr std::array<SquareSets, 64> makeBetweenSets() {
+    std::array<SquareSets, 64> sets{};
+    for (int from = 0; from < 64; ++from) {
+        for (int step : kingDir) {
+            uint64_t between = 0;
+            for (int t = squareOfBit[from] + step; isPlayingSquare(t); t += step) {
+                sets[from][bitIndex[t]] = between;
+                between |= squareBit(t);
+            }
+        }
+    }
+    return sets;
+}
+inline constexpr std::array<SquareSets, 64> betweenSets = makeBetweenSets();
+
+// For two squares (bit indices) of one line, the kingDir index of the
+// direction from the first to the second; 0 for any other pair.
+constexpr std::array<std::array<uint8_t, 64>, 64> makeLineDirections() {
+    std::array<std::array<uint8_t, 64>, 64> dirs{};
+    for (int d = 0; d < 8; ++d)
+        for (int from = 0; from < 64; ++from)
+            for (int t = squareOfBit[from] + kingDir[d]; isPlayingSquare(t); t += kingDir[d])
+                dirs[from][bitIndex[t]] = static_cast<uint8_t>(d);
+    return dirs;
+}
+inline constexpr std::array<std::array<uint8_t, 64>, 64> lineDirections = makeLineDirections();
+
 // The nearest square of a set that lies along a kingDir direction: bits rise
 // with the direction when it is positive.
 template <int Step>

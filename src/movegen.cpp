@@ -1,8 +1,6 @@
 #include "movegen.h"
 
 #include <bit>
-#include <cstddef>
-#include <utility>
 
 #include "attack.h"
 #include "order.h"
@@ -93,9 +91,10 @@ void generatePawnMoves(const Board& board, MoveList& list) {
         if (board.epSquare == NO_SQUARE) {
             if (!anyCapture) return;
             // A lone capture needs no walk through the pawn list to find its place.
-            if (std::popcount(westward) + std::popcount(eastward) == 1) {
+            const uint64_t targets = westward | eastward;
+            if ((targets & (targets - 1)) == 0 && (westward & eastward) == 0) {
                 const bool west = westward != 0;
-                const int to = squareOfBit[std::countr_zero(westward | eastward)];
+                const int to = squareOfBit[std::countr_zero(targets)];
                 const int from = to - (side == WHITE ? (west ? 9 : 11) : (west ? -11 : -9));
                 pushPawnMove(board, list, pawn, isBeforeLastRank(pawn, from), from, to, sq[to]);
                 return;
@@ -164,22 +163,26 @@ static_assert(pieceDirs[W_ROOK][0] == kingDir[0] && pieceDirs[W_ROOK][3] == king
               pieceDirs[W_BISHOP][0] == kingDir[4] && pieceDirs[W_BISHOP][3] == kingDir[7] &&
               pieceDirs[W_QUEEN] == kingDir && numDirs[W_QUEEN] == 8);
 
-// A capture along one direction: the first piece on the ray, if an enemy's.
-template <int Dir>
-void addRayCapture(const Board& board, MoveList& list, int piece, int from, uint64_t occupied, uint64_t enemies) {
-    const uint64_t ray = raySets[Dir][bitIndex[from]];
-    if ((ray & enemies) == 0) return;
-    const int at = nearestAlong<kingDir[Dir]>(ray & occupied);
-    if ((enemies >> at) & 1) {
-        const int to = squareOfBit[at];
+// The enemies that a slider on bit index `at` reaches along its lines,
+// in the order of its directions: an enemy on a line is reached when nothing
+// stands between. Most sliders have one such enemy or none, so this looks at
+// those few rather than walking every ray.
+void addLineCaptures(const Board& board, MoveList& list, int piece, int from, uint64_t candidates,
+                     uint64_t occupied) {
+    const int at = bitIndex[from];
+    std::array<uint8_t, 8> targets;
+    unsigned directions = 0;
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const int enemy = std::countr_zero(candidates);
+        if ((betweenSets[at][enemy] & occupied) != 0) continue;
+        const int d = lineDirections[at][enemy];
+        targets[d] = static_cast<uint8_t>(enemy);
+        directions |= 1u << d;
+    }
+    for (; directions != 0; directions &= directions - 1) {
+        const int to = squareOfBit[targets[std::countr_zero(directions)]];
         pushMove(list, piece, from, to, board.squares[to]);
     }
-}
-
-template <int FirstDir, std::size_t... D>
-void addRayCaptures(const Board& board, MoveList& list, int piece, int from, uint64_t occupied, uint64_t enemies,
-                    std::index_sequence<D...>) {
-    (addRayCapture<FirstDir + static_cast<int>(D)>(board, list, piece, from, occupied, enemies), ...);
 }
 
 template <bool capturesOnly, int FirstDir, int Directions>
@@ -193,7 +196,7 @@ void addSliderMoves(const Board& board, MoveList& list, int piece) {
             const uint64_t lines = (FirstDir == 0 ? orthogonalSets[bitIndex[s]] : 0) |
                                    (FirstDir + Directions == 8 ? diagonalSets[bitIndex[s]] : 0);
             if ((lines & enemies) == 0) continue;
-            addRayCaptures<FirstDir>(board, list, piece, s, occupied, enemies, std::make_index_sequence<Directions>{});
+            addLineCaptures(board, list, piece, s, lines & enemies, occupied);
         } else {
             for (int d = FirstDir; d < FirstDir + Directions; ++d) {
                 const int step = kingDir[d];
@@ -324,7 +327,7 @@ uint64_t countLegalMoves(const Board& board, const KingSafety& safety) {
         uint64_t n = 0;
         for (uint64_t t : targets) {
             t &= allowed;
-            n += std::popcount(t & ~lastRanks) + promotions * std::popcount(t & lastRanks);
+            n += bitCount(t & ~lastRanks) + promotions * bitCount(t & lastRanks);
         }
         return n;
     };
@@ -348,7 +351,7 @@ uint64_t countLegalMoves(const Board& board, const KingSafety& safety) {
     // Knights: a pinned one cannot move at all.
     const int knight = side == WHITE ? W_KNIGHT : B_KNIGHT;
     for (uint64_t k = bits[knight] & ~pinned; k != 0; k &= k - 1)
-        count += std::popcount(knightSets[std::countr_zero(k)] & ~own);
+        count += bitCount(knightSets[std::countr_zero(k)] & ~own);
 
     // Bishops, rooks and queens.
     const int bishop = side == WHITE ? W_BISHOP : B_BISHOP;
@@ -358,7 +361,7 @@ uint64_t countLegalMoves(const Board& board, const KingSafety& safety) {
             const int at = std::countr_zero(pieces);
             uint64_t targets = reach(at) & ~own;
             if ((pinned >> at) & 1) targets &= lineOf(at);
-            n += std::popcount(targets);
+            n += bitCount(targets);
         }
         return n;
     };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <type_traits>
 
@@ -77,6 +78,20 @@ constexpr std::array<uint8_t, 64> makeSquareOfBit() {
 inline constexpr std::array<uint8_t, 64> squareOfBit = makeSquareOfBit();
 
 constexpr uint64_t squareBit(int sq) { return uint64_t{1} << bitIndex[sq]; }
+
+// std::popcount, except that an x86-64 build for every processor (without
+// POPCNT) gets these few instructions in place instead of a library call.
+constexpr int bitCount(uint64_t x) {
+#if defined(__x86_64__) && !defined(__POPCNT__)
+    x -= (x >> 1) & 0x5555555555555555ULL;
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+#else
+    return std::popcount(x);
+#endif
+}
+static_assert(bitCount(0) == 0 && bitCount(~uint64_t{0}) == 64 && bitCount(0x8000000000000001ULL) == 2);
 
 static_assert(squareOf(0, 0) == A1 && squareOf(7, 7) == H8);
 static_assert(squareOfBit[bitIndex[squareOf(4, 3)]] == squareOf(4, 3) && squareBit(H8) == uint64_t{1} << 63);
