@@ -27,6 +27,7 @@ void clearBoard(Board& board) {
     board.castleRights = 0;
     board.material = {0, 0};
     board.pieceSquare = {};
+    board.phaseUnits = 0;
     board.pieceBits.fill(0);
     board.sideBits = {0, 0};
 }
@@ -43,6 +44,7 @@ void updatePieceList(Board& board) {
         board.pieceList[piece][board.pieceCount[piece]++] = sq;
         board.material[colourOf(piece)] += pieceValue[piece];
         board.pieceSquare += pieceSquareScore[piece][sq];
+        board.phaseUnits += piecePhaseUnits[piece];
         if (piece == W_KING) board.kingSquare[WHITE] = sq;
         if (piece == B_KING) board.kingSquare[BLACK] = sq;
     }
@@ -215,6 +217,7 @@ bool boardIsConsistent(const Board& board) { return placementIsConsistent(board)
 bool placementIsConsistent(const Board& board) {
     std::array<int32_t, PIECE_CODES> count{};
     std::array<int32_t, 2> material{};
+    int32_t phaseUnits = 0;
     std::array<uint64_t, PIECE_CODES> pieceBits{};
     std::array<uint64_t, 2> sideBits{};
     for (int sq = 0; sq < BOARD_SQUARES; ++sq) {
@@ -227,10 +230,11 @@ bool placementIsConsistent(const Board& board) {
         if (piece == EMPTY) continue;
         ++count[piece];
         material[colourOf(piece)] += pieceValue[piece];
+        phaseUnits += piecePhaseUnits[piece];
         pieceBits[piece] |= squareBit(sq);
         sideBits[colourOf(piece)] |= squareBit(sq);
     }
-    if (count != board.pieceCount || material != board.material) return false;
+    if (count != board.pieceCount || material != board.material || phaseUnits != board.phaseUnits) return false;
     if (pieceBits != board.pieceBits || sideBits != board.sideBits) return false;
     if (board.pieceSquare != pieceSquareSums(board)) return false;
     for (int piece = W_PAWN; piece <= B_KING; ++piece) {

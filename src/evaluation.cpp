@@ -1,5 +1,9 @@
 #include "evaluation.h"
 
+#include <cstddef>
+
+#include "makemove.h"
+
 namespace quill {
 
 namespace {
@@ -172,6 +176,27 @@ int sideToMoveScore(const Board& board, int pieceSquare) {
     return board.side == WHITE ? s : -s;
 }
 
+// Not clamped: promotions can push it below 0, weighting the middlegame more.
+constexpr int phaseFormula(int units) { return (256 * (24 - units) + 12) / 24; }
+
+// Ten pieces of each kind and side at most: the most units a board can hold.
+constexpr int MAX_PHASE_UNITS = 2 * MAX_PIECES_PER_CODE * (1 + 1 + 2 + 4);
+
+constexpr std::array<int32_t, MAX_PHASE_UNITS + 1> makePhases() {
+    std::array<int32_t, MAX_PHASE_UNITS + 1> phases{};
+    for (int units = 0; units <= MAX_PHASE_UNITS; ++units) phases[units] = phaseFormula(units);
+    return phases;
+}
+
+constexpr std::array<int32_t, MAX_PHASE_UNITS + 1> phases = makePhases();
+
+int phaseOf(int units) {
+    return units >= 0 && units <= MAX_PHASE_UNITS ? phases[static_cast<std::size_t>(units)] : phaseFormula(units);
+}
+
+// Division truncates toward zero, so the score is exactly antisymmetric in the side to move.
+int blend(int mg, int eg, int p) { return ((256 - p) * mg + p * eg) / 256; }
+
 }  // namespace
 
 constexpr std::array<std::array<TaperedScore, BOARD_SQUARES>, PIECE_CODES> pieceSquareScore = makePieceSquareScore();
@@ -189,20 +214,23 @@ int mg_eval(const Board& board) { return sideToMoveScore(board, board.pieceSquar
 
 int eg_eval(const Board& board) { return sideToMoveScore(board, board.pieceSquare.eg); }
 
-int phase(const Board& board) {
-    const auto& c = board.pieceCount;
-    const int units = c[W_KNIGHT] + c[B_KNIGHT] + c[W_BISHOP] + c[B_BISHOP] + 2 * (c[W_ROOK] + c[B_ROOK]) +
-                      4 * (c[W_QUEEN] + c[B_QUEEN]);
-    // Not clamped: promotions can push it below 0, weighting the middlegame more.
-    return (256 * (24 - units) + 12) / 24;
-}
+int phase(const Board& board) { return phaseOf(board.phaseUnits); }
 
-int evaluate(const Board& board) {
-    const int mg = mg_eval(board);
-    const int eg = eg_eval(board);
-    const int p = phase(board);
-    // Division truncates toward zero, so the score is exactly antisymmetric in the side to move.
-    return ((256 - p) * mg + p * eg) / 256;
+int evaluate(const Board& board) { return blend(mg_eval(board), eg_eval(board), phase(board)); }
+
+int evaluateAfterCapture(const Board& board, const Move& move) {
+    const int piece = board.squares[move.from];
+    const int victim = board.squares[move.to];
+    TaperedScore sums = board.pieceSquare;
+    sums -= pieceSquareScore[victim][move.to];
+    sums -= pieceSquareScore[piece][move.from];
+    sums += pieceSquareScore[piece][move.to];
+    const int lost = isWhite(victim) ? piece_values[victim] : -piece_values[victim];
+    const int material = board.material[WHITE] - board.material[BLACK] - lost;
+    // From the view of the side that moves after the capture.
+    const int sign = board.side == WHITE ? -1 : 1;
+    return blend(sign * (material + sums.mg), sign * (material + sums.eg),
+                 phaseOf(board.phaseUnits - piecePhaseUnits[victim]));
 }
 
 }  // namespace quill

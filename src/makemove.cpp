@@ -32,6 +32,7 @@ void removePiece(Board& board, int piece, int sq) {
     board.pieceBits[piece] ^= squareBit(sq);
     board.sideBits[colourOf(piece)] ^= squareBit(sq);
     board.material[colourOf(piece)] -= piece_values[piece];
+    board.phaseUnits -= piecePhaseUnits[piece];
     board.pieceSquare -= pieceSquareScore[piece][sq];
     // The list's last entry fills the gap.
     auto& list = board.pieceList[piece];
@@ -46,6 +47,7 @@ void putPiece(Board& board, int piece, int sq) {
     board.pieceBits[piece] |= squareBit(sq);
     board.sideBits[colourOf(piece)] |= squareBit(sq);
     board.material[colourOf(piece)] += piece_values[piece];
+    board.phaseUnits += piecePhaseUnits[piece];
     board.pieceSquare += pieceSquareScore[piece][sq];
     int& count = board.pieceCount[piece];
     if (count < MAX_PIECES_PER_CODE) {
@@ -137,6 +139,7 @@ void placePlainCapture(Board& board, int from, int to, int mover) {
     board.pieceBits[piece] ^= moved;
     board.sideBits[mover] ^= moved;
     board.material[enemy] -= piece_values[victim];
+    board.phaseUnits -= piecePhaseUnits[victim];
     board.pieceSquare -= pieceSquareScore[victim][to];
     board.pieceSquare -= pieceSquareScore[piece][from];
     board.pieceSquare += pieceSquareScore[piece][to];
@@ -165,6 +168,7 @@ void takePlainCapture(Board& board, int from, int to, int victim, int mover) {
     board.pieceBits[victim] ^= toBit;
     board.sideBits[enemy] ^= toBit;
     board.material[enemy] += piece_values[victim];
+    board.phaseUnits += piecePhaseUnits[victim];
     board.pieceSquare += pieceSquareScore[victim][to];
     board.pieceSquare += pieceSquareScore[piece][from];
     board.pieceSquare -= pieceSquareScore[piece][to];
@@ -336,32 +340,42 @@ int moveIsLegal(Board& board, const Move& move, const KingSafety& safety) {
     return 1;
 }
 
-int makeCapture(Board& board, const Move& move, const KingSafety& safety) {
+bool captureIsLegal(const Board& board, const Move& move, const KingSafety& safety) {
+    assert(!safety.inCheck && !move.isEnPassant);
     const int mover = board.side;
     const int king = board.kingSquare[mover];
+    if (move.from == king) return !isAttacked(board, move.to, mover ^ 1);
+    for (int i = 0; i < safety.pinCount; ++i)
+        if (safety.pinned[i] == move.from) return !opensLineToKing(board, king, move.from, move.to, mover ^ 1);
+    return true;
+}
+
+void passOverCapture(Board& board, const Move& move) {
+    // As makeMove's take-back would: the victim and a promoting pawn go to
+    // the back of their lists.
+    sendToBack(board, board.squares[move.to], move.to);
+    if (move.promoted != EMPTY) sendToBack(board, board.squares[move.from], move.from);
+    checkPlacement(board);
+}
+
+void makeLegalCapture(Board& board, const Move& move) {
+    placeCapture(board, move, board.side);
+    checkPlacement(board);
+}
+
+int makeCapture(Board& board, const Move& move, const KingSafety& safety) {
     // Out of check only the king's own moves, a pinned piece's and en
     // passant (which empties two squares of a line) can expose the king,
     // and all but en passant can be judged before the move.
     if (!safety.inCheck && !move.isEnPassant) {
-        bool legal = true;
-        if (move.from == king) {
-            legal = !isAttacked(board, move.to, mover ^ 1);
-        } else {
-            for (int i = 0; i < safety.pinCount; ++i)
-                if (safety.pinned[i] == move.from) legal = !opensLineToKing(board, king, move.from, move.to, mover ^ 1);
-        }
-        if (!legal) {
-            // As makeMove's take-back would: the victim and a promoting pawn
-            // go to the back of their lists.
-            sendToBack(board, board.squares[move.to], move.to);
-            if (move.promoted != EMPTY) sendToBack(board, board.squares[move.from], move.from);
-            checkPlacement(board);
+        if (!captureIsLegal(board, move, safety)) {
+            passOverCapture(board, move);
             return 0;
         }
-        placeCapture(board, move, mover);
-        checkPlacement(board);
+        makeLegalCapture(board, move);
         return 1;
     }
+    const int mover = board.side;
     const int epSquare = board.epSquare;
     placeCapture(board, move, mover);
     checkPlacement(board);

@@ -44,6 +44,14 @@ int moveIsLegal(Board& board, const Move& move, const KingSafety& safety);
 // capture made, or 0 without it and with the piece lists as makeMove would
 // have left them after rejecting it: the order of the lists steers the search.
 int makeCapture(Board& board, const Move& move, const KingSafety& safety);
+// makeCapture in its parts, for a caller that looks at a capture between
+// judging it and making it. Out of check and for any capture but en passant:
+// whether it is legal, judged before it is made; passing over one (illegal,
+// or not to be made) leaves the lists as makeMove's rejection would; and the
+// make itself.
+bool captureIsLegal(const Board& board, const Move& move, const KingSafety& safety);
+void passOverCapture(Board& board, const Move& move);
+void makeLegalCapture(Board& board, const Move& move);
 // Takes back the capture that makeCapture made last; epSquare is the
 // en-passant square of the position it was made in.
 void takeCapture(Board& board, const Move& move, int epSquare);

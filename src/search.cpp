@@ -161,7 +161,26 @@ int qSearch(int alpha, int beta, Board& board, SearchInfo& info) {
     const int epSquare = board.epSquare;
     for (int i = 0; i < list.count; ++i) {
         const Move move = list.moves[i];
-        if (!makeCapture(board, move, safety)) continue;
+        if (safety.inCheck || move.isEnPassant) {
+            if (!makeCapture(board, move, safety)) continue;
+        } else {
+            if (!captureIsLegal(board, move, safety)) {
+                passOverCapture(board, move);
+                continue;
+            }
+            // Nearly half of all replies stand pat at once, and what they
+            // stand on follows from the capture: such a reply is visited
+            // here without making the capture. It returns -alpha, which
+            // changes nothing.
+            if (move.promoted == EMPTY && evaluateAfterCapture(board, move) >= -alpha) {
+                checkPoint(info);
+                ++info.nodes;
+                passOverCapture(board, move);
+                if (info.stopped == 1) return 0;
+                continue;
+            }
+            makeLegalCapture(board, move);
+        }
         const int score = -qSearch(-beta, -alpha, board, info);
         takeCapture(board, move, epSquare);
         if (info.stopped == 1) return 0;

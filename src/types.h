@@ -174,6 +174,8 @@ struct Board {
     // The evaluation's piece-square sums, white's minus black's, material
     // left out; kept by make and take-back as material is.
     TaperedScore pieceSquare{};
+    // The phase units on the board (see piecePhaseUnits), kept as material is.
+    int32_t phaseUnits = 0;
     // Where each piece code stands, and each side's pieces, as sets of bits;
     // kept with the piece lists. They find the end of a line and whether a
     // piece reaches a square without walking the squares between.

@@ -11,6 +11,7 @@
 
 #include "attack.h"
 #include "board.h"
+#include "evaluation.h"
 #include "hash.h"
 #include "makemove.h"
 #include "move.h"
@@ -252,6 +253,7 @@ struct Coverage {
     int pinnedFree = 0;  // a pinned piece's move along its line
     int counted = 0;       // positions whose legal moves were counted
     int fastCaptures = 0;  // captures kept by makeCapture
+    int foretold = 0;      // captures whose evaluation was foretold
 };
 
 // The properties every move must keep: a kept move leaves the incremental
@@ -305,8 +307,9 @@ void checkEveryMove(Board& board, Coverage& seen) {
 // capture of the position: the same verdict, the same placement while the
 // capture stands (the key, castling rights, counters and undo stack apart,
 // which makeCapture leaves alone), and the same piece lists, in the same
-// order, afterwards. Also the legal-move count against the moves that
-// makeMove keeps.
+// order, afterwards. Passing over a capture leaves the lists as make and
+// take-back do, and the evaluation foretold for a capture is the one found
+// after it. Also the legal-move count against the moves that makeMove keeps.
 void checkEveryCapture(Board& board, Coverage& seen) {
     const KingSafety safety = kingSafety(board);
     if (!safety.inCheck) {
@@ -324,11 +327,28 @@ void checkEveryCapture(Board& board, Coverage& seen) {
     MoveList list;
     generateCaptures(board, list);
     auto reference = std::make_unique<Board>();
+    auto passed = std::make_unique<Board>();
     for (int i = 0; i < list.count; ++i) {
         const Move& m = list.moves[i];
         *reference = board;
         const test::PositionState before = snapshot(board);
         const int kept = makeMove(*reference, m);
+        const bool judgedFirst = !safety.inCheck && !m.isEnPassant;
+        if (judgedFirst) {
+            ASSERT_EQ(captureIsLegal(board, m, safety), kept == 1) << test::moveText(m);
+        }
+        // The search passes over illegal captures, and legal ones other than
+        // promotions (whose take-back leaves a stale entry past the end of
+        // the new piece's list).
+        const bool passable = judgedFirst && (kept == 0 || m.promoted == EMPTY);
+        if (passable) {
+            *passed = board;
+            passOverCapture(*passed, m);
+        }
+        if (kept && !m.isEnPassant && m.promoted == EMPTY) {
+            ASSERT_EQ(evaluateAfterCapture(board, m), evaluate(*reference)) << test::moveText(m);
+            ++seen.foretold;
+        }
         const int made = makeCapture(board, m, safety);
         ASSERT_EQ(made, kept) << test::moveText(m);
         if (made) {
@@ -351,6 +371,11 @@ void checkEveryCapture(Board& board, Coverage& seen) {
         ASSERT_EQ(snapshot(board), before) << test::moveText(m);
         ASSERT_TRUE(boardIsConsistent(board)) << test::moveText(m);
         ASSERT_EQ(board.pieceList, reference->pieceList) << test::moveText(m) << (made ? " made" : " refused");
+        if (passable) {
+            ASSERT_EQ(snapshot(*passed), before) << test::moveText(m) << " passed over";
+            ASSERT_EQ(passed->pieceList, reference->pieceList) << test::moveText(m) << " passed over";
+            ASSERT_EQ(passed->listIndex, reference->listIndex) << test::moveText(m) << " passed over";
+        }
     }
 }
 
@@ -385,6 +410,7 @@ TEST(MakeMoveProperty, EveryMoveKeepsTheBoardAndTakeBackRestoresIt) {
     EXPECT_GT(seen.exposing, 200);
     EXPECT_GT(seen.pinnedFree, 50);
     EXPECT_GT(seen.counted, 2500);
+    EXPECT_GT(seen.foretold, 5000);
     EXPECT_GT(seen.fastCaptures, 5000);
     for (int side : {WHITE, BLACK}) {
         EXPECT_GT(seen.enPassant[side], 20) << side;

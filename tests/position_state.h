@@ -19,6 +19,7 @@ struct PositionState {
     std::array<int32_t, 2> kingSquare{};
     std::array<int32_t, 2> material{};
     TaperedScore pieceSquare{};
+    int32_t phaseUnits = 0;
     int32_t side = 0;
     int32_t castleRights = 0;
     int32_t epSquare = 0;
@@ -43,6 +44,7 @@ inline PositionState snapshot(const Board& board) {
     s.kingSquare = board.kingSquare;
     s.material = board.material;
     s.pieceSquare = board.pieceSquare;
+    s.phaseUnits = board.phaseUnits;
     s.side = board.side;
     s.castleRights = board.castleRights;
     s.epSquare = board.epSquare;

@@ -64,6 +64,7 @@ inline std::string describeDifference(const PositionState& a, const PositionStat
     if (a.kingSquare != b.kingSquare) out << "king squares differ; ";
     if (a.material != b.material) out << "material differs; ";
     if (a.pieceSquare != b.pieceSquare) out << "piece-square sums differ; ";
+    if (a.phaseUnits != b.phaseUnits) out << "phase units differ; ";
     if (a.side != b.side) out << "side " << a.side << " vs " << b.side << "; ";
     if (a.castleRights != b.castleRights) out << "castle " << a.castleRights << " vs " << b.castleRights << "; ";
     if (a.epSquare != b.epSquare) out << "ep " << a.epSquare << " vs " << b.epSquare << "; ";
