@@ -163,18 +163,14 @@ static_assert(pieceDirs[W_ROOK][0] == kingDir[0] && pieceDirs[W_ROOK][3] == king
               pieceDirs[W_BISHOP][0] == kingDir[4] && pieceDirs[W_BISHOP][3] == kingDir[7] &&
               pieceDirs[W_QUEEN] == kingDir && numDirs[W_QUEEN] == 8);
 
-// The enemies that a slider on bit index `at` reaches along its lines,
-// in the order of its directions: an enemy on a line is reached when nothing
-// stands between. Most sliders have one such enemy or none, so this looks at
-// those few rather than walking every ray.
-void addLineCaptures(const Board& board, MoveList& list, int piece, int from, uint64_t candidates,
-                     uint64_t occupied) {
+// A slider's captures, given the enemies it reaches (bit indices), in the
+// order of its directions: one enemy at most along each.
+void addLineCaptures(const Board& board, MoveList& list, int piece, int from, uint64_t reached) {
     const int at = bitIndex[from];
     std::array<uint8_t, 8> targets;
     unsigned directions = 0;
-    for (; candidates != 0; candidates &= candidates - 1) {
-        const int enemy = std::countr_zero(candidates);
-        if ((betweenSets[at][enemy] & occupied) != 0) continue;
+    for (; reached != 0; reached &= reached - 1) {
+        const int enemy = std::countr_zero(reached);
         const int d = lineDirections[at][enemy];
         targets[d] = static_cast<uint8_t>(enemy);
         directions |= 1u << d;
@@ -192,11 +188,15 @@ void addSliderMoves(const Board& board, MoveList& list, int piece) {
     for (int i = 0; i < board.pieceCount[piece]; ++i) {
         const int s = board.pieceList[piece][i];
         if constexpr (capturesOnly) {
-            // Most sliders have no enemy on any of their lines at all.
-            const uint64_t lines = (FirstDir == 0 ? orthogonalSets[bitIndex[s]] : 0) |
-                                   (FirstDir + Directions == 8 ? diagonalSets[bitIndex[s]] : 0);
-            if ((lines & enemies) == 0) continue;
-            addLineCaptures(board, list, piece, s, lines & enemies, occupied);
+            // An enemy on one of the slider's lines is reached when nothing
+            // stands between: most are not, and most sliders reach none.
+            const int at = bitIndex[s];
+            const uint64_t lines = (FirstDir == 0 ? orthogonalSets[at] : 0) |
+                                   (FirstDir + Directions == 8 ? diagonalSets[at] : 0);
+            uint64_t reached = 0;
+            for (uint64_t seen = lines & enemies; seen != 0; seen &= seen - 1)
+                if ((betweenSets[at][std::countr_zero(seen)] & occupied) == 0) reached |= seen & (0 - seen);
+            if (reached != 0) addLineCaptures(board, list, piece, s, reached);
         } else {
             for (int d = FirstDir; d < FirstDir + Directions; ++d) {
                 const int step = kingDir[d];
@@ -217,39 +217,55 @@ void generateSliderMoves(const Board& board, MoveList& list) {
     addSliderMoves<capturesOnly, 0, 8>(board, list, sliderPieces[first + 2]);
 }
 
-template <bool capturesOnly>
+// A knight's or king's captures, once its targets among the enemies are known.
+void addStepCaptures(const Board& board, MoveList& list, int piece, int from, uint64_t targets) {
+    // A lone capture needs no walk round the directions to find its place.
+    if ((targets & (targets - 1)) == 0) {
+        const int to = squareOfBit[std::countr_zero(targets)];
+        pushMove(list, piece, from, to, board.squares[to]);
+        return;
+    }
+    for (int step : pieceDirs[piece]) {
+        const int target = board.squares[from + step];
+        if (isEnemy(target, board.side)) pushMove(list, piece, from, from + step, target);
+    }
+}
+
 void addStepperMoves(const Board& board, MoveList& list, int piece) {
-    const auto& dirs = pieceDirs[piece];
     for (int i = 0; i < board.pieceCount[piece]; ++i) {
         const int s = board.pieceList[piece][i];
-        if constexpr (capturesOnly) {
-            const auto& steps = piece == W_KNIGHT || piece == B_KNIGHT ? knightSets : kingSets;
-            const uint64_t targets = steps[bitIndex[s]] & board.sideBits[board.side ^ 1];
-            if (targets == 0) continue;
-            // A lone capture needs no walk round the directions to find its place.
-            if ((targets & (targets - 1)) == 0) {
-                const int t = squareOfBit[std::countr_zero(targets)];
-                pushMove(list, piece, s, t, board.squares[t]);
-                continue;
-            }
-        }
-        for (int d = 0; d < 8; ++d) {
-            const int t = s + dirs[d];
-            const int target = board.squares[t];
+        for (int step : pieceDirs[piece]) {
+            const int target = board.squares[s + step];
             if (isEnemy(target, board.side))
-                pushMove(list, piece, s, t, target);
-            else if (!capturesOnly && target == EMPTY)
-                pushMove(list, piece, s, t, EMPTY);
+                pushMove(list, piece, s, s + step, target);
+            else if (target == EMPTY)
+                pushMove(list, piece, s, s + step, EMPTY);
         }
     }
 }
 
-template <bool capturesOnly>
 void generateStepperMoves(const Board& board, MoveList& list) {
     // The side's part of nonSliderPieces: knight, king.
     const int first = board.side * 3;
-    addStepperMoves<capturesOnly>(board, list, nonSliderPieces[first]);
-    addStepperMoves<capturesOnly>(board, list, nonSliderPieces[first + 1]);
+    addStepperMoves(board, list, nonSliderPieces[first]);
+    addStepperMoves(board, list, nonSliderPieces[first + 1]);
+}
+
+// Most knights and kings have nothing to take: that is found here, where
+// the caller has the enemies at hand, and only the rest go further.
+void generateStepperCaptures(const Board& board, MoveList& list) {
+    const uint64_t enemies = board.sideBits[board.side ^ 1];
+    const int knight = board.side == WHITE ? W_KNIGHT : B_KNIGHT;
+    for (int i = 0; i < board.pieceCount[knight]; ++i) {
+        const int s = board.pieceList[knight][i];
+        if (const uint64_t targets = knightSets[bitIndex[s]] & enemies) addStepCaptures(board, list, knight, s, targets);
+    }
+    static_assert(W_KING == W_KNIGHT + 4 && B_KING == B_KNIGHT + 4);
+    const int king = knight + 4;
+    for (int i = 0; i < board.pieceCount[king]; ++i) {
+        const int s = board.pieceList[king][i];
+        if (const uint64_t targets = kingSets[bitIndex[s]] & enemies) addStepCaptures(board, list, king, s, targets);
+    }
 }
 
 }  // namespace
@@ -392,14 +408,14 @@ void generateMoves(const Board& board, MoveList& list) {
     generatePawnMoves<false>(board, list);
     generateCastling(board, list);
     generateSliderMoves<false>(board, list);
-    generateStepperMoves<false>(board, list);
+    generateStepperMoves(board, list);
 }
 
 void generateCaptures(const Board& board, MoveList& list) {
     list.count = 0;
     generatePawnMoves<true>(board, list);
     generateSliderMoves<true>(board, list);
-    generateStepperMoves<true>(board, list);
+    generateStepperCaptures(board, list);
 }
 
 }  // namespace quill
