@@ -308,6 +308,29 @@ uint64_t countLegalMoves(const Board& board, const KingSafety& safety) {
         return ~uint64_t{0};
     };
 
+    constexpr uint64_t notFileA = ~0x0101010101010101ULL;
+    constexpr uint64_t notFileH = ~0x8080808080808080ULL;
+
+    // In check, a move other than the king's must take a lone checker or
+    // step between it and the king. A pinned piece can do neither: its line
+    // meets none of those squares, so the pin alone rules it out.
+    uint64_t allowed = ~uint64_t{0};
+    uint64_t stepCheckers = 0;
+    if (safety.inCheck) {
+        const uint64_t kingBit = uint64_t{1} << kingAt;
+        const int enemyPawn = side == WHITE ? B_PAWN : W_PAWN;
+        const int enemyBishop = enemyPawn + 2;
+        const uint64_t pawnReach = side == WHITE ? ((kingBit & notFileA) << 7) | ((kingBit & notFileH) << 9)
+                                                 : ((kingBit & notFileA) >> 9) | ((kingBit & notFileH) >> 7);
+        stepCheckers = (pawnReach & bits[enemyPawn]) | (knightSets[kingAt] & bits[enemyPawn + 1]);
+        const uint64_t queens = bits[enemyBishop + 2];
+        const uint64_t checkers = stepCheckers |
+                                  (sliderReach<4, 4>(kingAt, occupied) & (bits[enemyBishop] | queens)) |
+                                  (sliderReach<0, 4>(kingAt, occupied) & (bits[enemyBishop + 1] | queens));
+        const bool lone = checkers != 0 && (checkers & (checkers - 1)) == 0;
+        allowed = lone ? checkers | betweenSets[kingAt][std::countr_zero(checkers)] : 0;
+    }
+
     uint64_t count = 0;
 
     // Pawns. A promotion counts once for each piece its list still has room for.
@@ -316,8 +339,6 @@ uint64_t countLegalMoves(const Board& board, const KingSafety& safety) {
     uint64_t promotions = 0;
     for (int promoted = queen - 3; promoted <= queen; ++promoted)
         promotions += board.pieceCount[promoted] < MAX_PIECES_PER_CODE ? 1 : 0;
-    constexpr uint64_t notFileA = ~0x0101010101010101ULL;
-    constexpr uint64_t notFileH = ~0x8080808080808080ULL;
     constexpr uint64_t rank3 = 0x0000000000FF0000ULL;
     constexpr uint64_t rank6 = 0x0000FF0000000000ULL;
     constexpr uint64_t lastRanks = 0xFF000000000000FFULL;
@@ -339,35 +360,36 @@ uint64_t countLegalMoves(const Board& board, const KingSafety& safety) {
         }
         return std::array<uint64_t, 4>{single, twice, left, right};
     };
-    const auto countPawnTargets = [&](const std::array<uint64_t, 4>& targets, uint64_t allowed) {
+    const auto countPawnTargets = [&](const std::array<uint64_t, 4>& targets, uint64_t within) {
         uint64_t n = 0;
         for (uint64_t t : targets) {
-            t &= allowed;
+            t &= within;
             n += bitCount(t & ~lastRanks) + promotions * bitCount(t & lastRanks);
         }
         return n;
     };
-    count += countPawnTargets(pawnTargets(bits[pawn] & ~pinned), ~uint64_t{0});
+    count += countPawnTargets(pawnTargets(bits[pawn] & ~pinned), allowed);
     for (uint64_t p = bits[pawn] & pinned; p != 0; p &= p - 1) {
         const int at = std::countr_zero(p);
-        count += countPawnTargets(pawnTargets(p & -p), lineOf(at));
+        count += countPawnTargets(pawnTargets(p & -p), lineOf(at) & allowed);
     }
     // En passant empties two squares of a rank: test what the king's lines
-    // then reach.
+    // then reach. Of the pawns and knights, only the victim may be checking.
     if (board.epSquare != NO_SQUARE) {
         const int forward = side == WHITE ? 10 : -10;
         const int victim = board.epSquare - forward;
         for (int from : {victim - 1, victim + 1}) {
             if (board.squares[from] != pawn) continue;
             const uint64_t after = (occupied ^ squareBit(from) ^ squareBit(victim)) | squareBit(board.epSquare);
-            count += slidersReach(board, king, enemy, after) ? 0 : 1;
+            const bool exposed = (stepCheckers & ~squareBit(victim)) != 0 || slidersReach(board, king, enemy, after);
+            count += exposed ? 0 : 1;
         }
     }
 
     // Knights: a pinned one cannot move at all.
     const int knight = side == WHITE ? W_KNIGHT : B_KNIGHT;
     for (uint64_t k = bits[knight] & ~pinned; k != 0; k &= k - 1)
-        count += bitCount(knightSets[std::countr_zero(k)] & ~own);
+        count += bitCount(knightSets[std::countr_zero(k)] & ~own & allowed);
 
     // Bishops, rooks and queens.
     const int bishop = side == WHITE ? W_BISHOP : B_BISHOP;
@@ -375,7 +397,7 @@ uint64_t countLegalMoves(const Board& board, const KingSafety& safety) {
         uint64_t n = 0;
         for (; pieces != 0; pieces &= pieces - 1) {
             const int at = std::countr_zero(pieces);
-            uint64_t targets = reach(at) & ~own;
+            uint64_t targets = reach(at) & ~own & allowed;
             if ((pinned >> at) & 1) targets &= lineOf(at);
             n += bitCount(targets);
         }
@@ -385,18 +407,22 @@ uint64_t countLegalMoves(const Board& board, const KingSafety& safety) {
     count += countSliders(bits[bishop + 1], [&](int at) { return sliderReach<0, 4>(at, occupied); });
     count += countSliders(bits[bishop + 2], [&](int at) { return sliderReach<0, 8>(at, occupied); });
 
-    // The king: out of check, standing on its square hides no attack on a
-    // square next to it.
-    for (uint64_t t = kingSets[kingAt] & ~own; t != 0; t &= t - 1)
-        count += isAttacked(board, squareOfBit[std::countr_zero(t)], enemy) ? 0 : 1;
+    // The king, with its own square left empty: in check, a line through it
+    // reaches the square behind it.
+    const uint64_t withoutKing = occupied ^ (uint64_t{1} << kingAt);
+    for (uint64_t t = kingSets[kingAt] & ~own; t != 0; t &= t - 1) {
+        const int to = squareOfBit[std::countr_zero(t)];
+        count += isAttackedByStep(board, to, enemy) || slidersReach(board, to, enemy, withoutKing) ? 0 : 1;
+    }
+    if (safety.inCheck) return count;
     for (const CastleRule& rule : castleRules) {
         if (rule.side != side || !(board.castleRights & rule.bit)) continue;
-        bool allowed = true;
+        bool open = true;
         for (int sq : rule.mustBeEmpty)
-            if (sq != 0 && board.squares[sq] != EMPTY) allowed = false;
+            if (sq != 0 && board.squares[sq] != EMPTY) open = false;
         // makeMove tests the king's landing square (and only a king's move
         // that way).
-        if (allowed && !isAttacked(board, rule.passes, enemy) &&
+        if (open && !isAttacked(board, rule.passes, enemy) &&
             (rule.from != king || !isAttacked(board, rule.to, enemy)))
             ++count;
     }

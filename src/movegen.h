@@ -33,8 +33,8 @@ void generateCaptures(const Board& board, MoveList& list);
 
 // How many of generateMoves' moves makeMove would keep, counted from the bit
 // sets without writing a list: a piece's targets are counted together, and
-// only king moves and en passant are tested one by one. The side to move
-// must not be in check (safety.inCheck false); safety is kingSafety(board).
+// only king moves and en passant are tested one by one. safety is
+// kingSafety(board).
 uint64_t countLegalMoves(const Board& board, const KingSafety& safety);
 
 // Both append to the list; a full list takes no more moves, so it never

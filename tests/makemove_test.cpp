@@ -251,7 +251,7 @@ struct Coverage {
     std::array<int, 2> promotions{};
     int exposing = 0;    // refused by the line test without being made
     int pinnedFree = 0;  // a pinned piece's move along its line
-    int counted = 0;       // positions whose legal moves were counted
+    std::array<int, 2> counted{};  // positions whose legal moves were counted, out of and in check
     int fastCaptures = 0;  // captures kept by makeCapture
     int foretold = 0;      // captures whose evaluation was foretold
 };
@@ -312,7 +312,7 @@ void checkEveryMove(Board& board, Coverage& seen) {
 // after it. Also the legal-move count against the moves that makeMove keeps.
 void checkEveryCapture(Board& board, Coverage& seen) {
     const KingSafety safety = kingSafety(board);
-    if (!safety.inCheck) {
+    {
         MoveList all;
         generateMoves(board, all);
         uint64_t kept = 0;
@@ -321,8 +321,8 @@ void checkEveryCapture(Board& board, Coverage& seen) {
             takeMove(board);
             ++kept;
         }
-        ASSERT_EQ(countLegalMoves(board, safety), kept);
-        ++seen.counted;
+        ASSERT_EQ(countLegalMoves(board, safety), kept) << (safety.inCheck ? "in check" : "");
+        ++seen.counted[safety.inCheck ? 1 : 0];
     }
     MoveList list;
     generateCaptures(board, list);
@@ -379,6 +379,31 @@ void checkEveryCapture(Board& board, Coverage& seen) {
     }
 }
 
+// Checks that random play seldom reaches, counted against the moves that
+// makeMove keeps.
+TEST(CountLegalMoves, AgreesWithMakeMoveInRareChecks) {
+    for (const char* fen : {
+             "4k3/8/8/3pP3/8/3n4/8/4K3 w - d6 0 1",  // a knight checks; en passant would not help
+             "4k3/8/8/3pP3/2K5/8/8/8 w - d6 0 1",    // en passant takes the checking pawn
+             "4k3/8/8/K2pP2r/8/8/8/8 w - d6 0 1",    // en passant would open the rank
+             "4k3/8/8/8/4r3/5n2/8/4K3 w - - 0 1",    // double check: only the king moves
+             "4k3/8/8/8/8/8/8/r3K2R w K - 0 1",      // in check along the rank: no castling
+             "4k3/8/8/b7/8/8/3P4/4K2r w - - 0 1",    // a pinned pawn cannot answer a check
+             "4k3/8/8/4r3/8/8/4K3/8 w - - 0 1",      // the king cannot step back along the line
+         }) {
+        auto board = test::loadBoard(fen);
+        MoveList all;
+        generateMoves(*board, all);
+        uint64_t kept = 0;
+        for (int i = 0; i < all.count; ++i) {
+            if (!makeMove(*board, all.moves[i])) continue;
+            takeMove(*board);
+            ++kept;
+        }
+        EXPECT_EQ(countLegalMoves(*board, kingSafety(*board)), kept) << fen;
+    }
+}
+
 // Positions where en passant, castling and promotion come up for both sides
 // within the first few moves, played out many times over.
 const char* const specialFens[] = {
@@ -409,7 +434,8 @@ TEST(MakeMoveProperty, EveryMoveKeepsTheBoardAndTakeBackRestoresIt) {
     EXPECT_GT(seen.captures, 5000);
     EXPECT_GT(seen.exposing, 200);
     EXPECT_GT(seen.pinnedFree, 50);
-    EXPECT_GT(seen.counted, 2500);
+    EXPECT_GT(seen.counted[0], 2500);
+    EXPECT_GT(seen.counted[1], 100);
     EXPECT_GT(seen.foretold, 5000);
     EXPECT_GT(seen.fastCaptures, 5000);
     for (int side : {WHITE, BLACK}) {

@@ -23,21 +23,10 @@ namespace {
 
 using namespace quill;
 
-// The last ply is counted, not played: out of check straight from the bit
-// sets, in check by testing each generated move.
-uint64_t countLastPly(Board& board) {
-    const KingSafety safety = kingSafety(board);
-    if (!safety.inCheck) return countLegalMoves(board, safety);
-    MoveList list;
-    generateMoves(board, list);
-    uint64_t legal = 0;
-    for (int i = 0; i < list.count; ++i) legal += moveIsLegal(board, list.moves[i], safety);
-    return legal;
-}
-
 uint64_t perft(Board& board, int depth) {
     if (depth == 0) return 1;
-    if (depth == 1) return countLastPly(board);
+    // The last ply is counted straight from the bit sets, not played.
+    if (depth == 1) return countLegalMoves(board, kingSafety(board));
     MoveList list;
     generateMoves(board, list);
     uint64_t nodes = 0;
