@@ -323,18 +323,7 @@ KingSafety kingSafety(const Board& board) {
 }
 
 int moveIsLegal(Board& board, const Move& move, const KingSafety& safety) {
-    const int king = board.kingSquare[board.side];
-    const int enemy = board.side ^ 1;
-    if (!safety.inCheck && !move.isEnPassant) {
-        // Out of check no line runs to the king through its own square, so
-        // the king standing there hides no attack on its target. Castling's
-        // rook only moves between the king's square and the edge of the
-        // board, where it can neither block nor open a line to the target.
-        if (move.from == king) return isAttacked(board, move.to, enemy) ? 0 : 1;
-        for (int i = 0; i < safety.pinCount; ++i)
-            if (safety.pinned[i] == move.from) return opensLineToKing(board, king, move.from, move.to, enemy) ? 0 : 1;
-        return 1;
-    }
+    if (!safety.inCheck && !move.isEnPassant) return captureIsLegal(board, move, safety) ? 1 : 0;
     if (!makeMove(board, move)) return 0;
     takeMove(board);
     return 1;
@@ -342,6 +331,10 @@ int moveIsLegal(Board& board, const Move& move, const KingSafety& safety) {
 
 bool captureIsLegal(const Board& board, const Move& move, const KingSafety& safety) {
     assert(!safety.inCheck && !move.isEnPassant);
+    // Out of check no line runs to the king through its own square, so the
+    // king standing there hides no attack on its target. Castling's rook
+    // only moves between the king's square and the edge of the board, where
+    // it can neither block nor open a line to the target.
     const int mover = board.side;
     const int king = board.kingSquare[mover];
     if (move.from == king) return !isAttacked(board, move.to, mover ^ 1);

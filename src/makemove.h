@@ -48,7 +48,7 @@ int makeCapture(Board& board, const Move& move, const KingSafety& safety);
 // judging it and making it. Out of check and for any capture but en passant:
 // whether it is legal, judged before it is made; passing over one (illegal,
 // or not to be made) leaves the lists as makeMove's rejection would; and the
-// make itself.
+// make itself. captureIsLegal judges any move but en passant, out of check.
 bool captureIsLegal(const Board& board, const Move& move, const KingSafety& safety);
 void passOverCapture(Board& board, const Move& move);
 void makeLegalCapture(Board& board, const Move& move);
