@@ -168,10 +168,10 @@ int qSearch(int alpha, int beta, Board& board, SearchInfo& info) {
                 passOverCapture(board, move);
                 continue;
             }
-            // Nearly half of all replies stand pat at once, and what they
-            // stand on follows from the capture: such a reply is visited
-            // here without making the capture. It returns -alpha, which
-            // changes nothing.
+            // More than a third of the replies stand pat at once, and what
+            // they stand on follows from the capture: such a reply is
+            // visited here without making the capture. It would return
+            // -alpha, which changes nothing.
             if (move.promoted == EMPTY && evaluateAfterCapture(board, move) >= -alpha) {
                 checkPoint(info);
                 ++info.nodes;
