@@ -12,7 +12,7 @@ endif()
 set(QUILL_PERFT_DEPTH ${perft_default_depth} CACHE STRING
   "Deepest perft count of the standard suite checked by the default test run")
 option(QUILL_SLOW_TESTS
-  "Also register the full perft suite (every published count in the file, about a minute in release; label slow)"
+  "Also register the full perft suite (every published count in the file, a few seconds in release; label slow)"
   OFF)
 
 set(perft_dir ${CMAKE_CURRENT_LIST_DIR}/perft)
