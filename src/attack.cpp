@@ -65,11 +65,6 @@ bool opensLineToKing(const Board& board, int king, int from, int to, int attacke
     return slidesAlong(board.squares[t], step, attacker);
 }
 
-int pinnedPieces(const Board& board, int side, std::array<int32_t, 8>& pinned) {
-    bool checked = false;
-    return pinsAndLineChecks(board, side, pinned, checked);
-}
-
 int pinsAndLineChecks(const Board& board, int side, std::array<int32_t, 8>& pinned, bool& checked) {
     const int king = bitIndex[board.kingSquare[side]];
     const uint64_t occupied = board.sideBits[WHITE] | board.sideBits[BLACK];

@@ -127,11 +127,9 @@ bool opensLineToKing(const Board& board, int king, int from, int to, int attacke
 // The pieces of `side` that stand alone between its king and a rook, bishop
 // or queen of the other side on a line through the king: out of check, the
 // only pieces whose moves (en passant aside) can expose the king. Writes
-// their squares to pinned and returns how many there are.
-int pinnedPieces(const Board& board, int side, std::array<int32_t, 8>& pinned);
-
-// pinnedPieces, and in the same look along the king's lines whether a rook,
-// bishop or queen gives check (checked).
+// their squares to pinned and returns how many there are; in the same look
+// along the king's lines, finds whether a rook, bishop or queen gives check
+// (checked).
 int pinsAndLineChecks(const Board& board, int side, std::array<int32_t, 8>& pinned, bool& checked);
 
 // Whether a pawn, knight or king of `side` attacks the square: isAttacked

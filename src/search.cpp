@@ -79,12 +79,11 @@ Move firstLegalMove(Board& board) {
 
 void reportIteration(int depth, int score, SearchInfo& info, const PVLine& pv) {
     const int64_t nodes = info.nodes;
-    const int64_t elapsed = current_timestamp() - info.startTime;
-    const int64_t nps = count_nps(nodes, elapsed);
     const int64_t now = current_timestamp();
+    const int64_t elapsed = now - info.startTime;
     OutputLine line;
-    line << "info depth " << depth << " score cp " << score << " nodes " << nodes << " nps " << nps << " time "
-         << now - info.startTime << " pv ";
+    line << "info depth " << depth << " score cp " << score << " nodes " << nodes << " nps "
+         << count_nps(nodes, elapsed) << " time " << elapsed << " pv ";
     for (int i = 0; i < pv.count; ++i) line << pv.moves[i] << " ";
     line.send();
     info.lastOutput = now;

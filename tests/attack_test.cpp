@@ -181,7 +181,8 @@ TEST(AttackProperty, EverySquareAndPinAgreesWithAWalkOverTheBoard) {
         }
         for (int side : {WHITE, BLACK}) {
             std::array<int32_t, 8> found{};
-            const int count = pinnedPieces(board, side, found);
+            bool checked = false;
+            const int count = pinsAndLineChecks(board, side, found, checked);
             std::vector<int> got(found.begin(), found.begin() + count);
             std::sort(got.begin(), got.end());
             ASSERT_EQ(got, pinnedByWalking(board, side)) << "side " << side;
