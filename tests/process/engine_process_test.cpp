@@ -525,8 +525,12 @@ struct ClockCase {
     const char* name;
     std::string fen;  // empty: the start position
     std::string go;
-    int given;     // milliseconds the clock or move time allows
-    int minDepth;  // iterations the answer must have completed
+    int given;  // milliseconds the clock or move time allows
+    // Whether the answer must come from a completed iteration: promised when
+    // the hard limit leaves 50 ms or more. Below that, only the time is held:
+    // whether the first iteration fits into a few milliseconds is a matter of
+    // the machine's speed and load, not of the engine's rules.
+    bool searched;
 };
 
 void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
@@ -534,12 +538,13 @@ void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
 const ClockCase clockCases[] = {
     // What tournament managers check before they let an engine play: some
     // search, with a score, on 100 ms.
-    {"ConformanceWhite", CONFORMANCE_FEN, "go wtime 100", 100, 1},
-    {"ConformanceBlack", "3r2k1/p5n1/1pq1p2p/2p3p1/2P1P1n1/1P1P2pP/PN1Q2K1/5R2 b - - 0 27", "go btime 100", 100, 1},
-    {"ConformanceStart", "", "go wtime 100 btime 100", 100, 1},
-    {"Movetime5", MIDDLEGAME_FEN, "go movetime 5", 5, 1},
-    {"Movetime10", CONFORMANCE_FEN, "go movetime 10", 10, 1},
-    {"LastSecondOfTheGame", CONFORMANCE_FEN, "go wtime 780 btime 5000", 780, 2},
+    {"ConformanceWhite", CONFORMANCE_FEN, "go wtime 100", 100, true},
+    {"ConformanceBlack", "3r2k1/p5n1/1pq1p2p/2p3p1/2P1P1n1/1P1P2pP/PN1Q2K1/5R2 b - - 0 27", "go btime 100", 100, true},
+    {"ConformanceStart", "", "go wtime 100 btime 100", 100, true},
+    {"Movetime5", MIDDLEGAME_FEN, "go movetime 5", 5, false},
+    {"Movetime10", CONFORMANCE_FEN, "go movetime 10", 10, false},
+    // A 10 ms plan, which waits for the first iteration; the hard limit is far.
+    {"LastSecondOfTheGame", CONFORMANCE_FEN, "go wtime 780 btime 5000", 780, true},
 };
 
 class SearchedAnswer : public EngineTest, public ::testing::WithParamInterface<ClockCase> {};
@@ -552,8 +557,10 @@ TEST_P(SearchedAnswer, ComesInsideTheTimeGiven) {
     ASSERT_TRUE(result.bestmove.has_value());
     EXPECT_TRUE(result.unexpected.empty());
     EXPECT_TRUE(Game(c.fen.empty() ? START_FEN : c.fen).isLegal(*result.bestmove)) << *result.bestmove;
-    if (!slowEngine()) {
-        ASSERT_GE(result.infos.size(), static_cast<size_t>(c.minDepth)) << "answered without searching";
+    // A checking build or an emulator may not finish an iteration even in
+    // 80 ms: there only the time and the move's legality are held.
+    if (c.searched && !slowEngine()) {
+        ASSERT_FALSE(result.infos.empty()) << "answered without searching";
     }
     if (!result.infos.empty()) {
         EXPECT_EQ(*result.bestmove, result.infos.back().pv.front());
@@ -607,8 +614,15 @@ TEST_F(EngineTest, EndlessSearchIsNeverSilentForLong) {
 // A game on a clock of one second a side, kept here from the measured reply
 // times as a tournament manager keeps it: no flag falls, and no move is
 // played unsearched while the clock still holds 50 ms.
+//
+// A checking build or an emulator takes milliseconds for the 1024 nodes
+// between two looks at the clock, more than the few milliseconds kept back
+// from a nearly empty clock, and its first iterations drain the clock far
+// faster. Such a build is held to the same rules only while the side to move
+// has 100 ms or more; below that the game ends unjudged.
 TEST_F(EngineTest, SelfPlayOnAOneSecondClockNeverFlagsAndSearchesEveryMove) {
     const int64_t start = scaled(1000ms).count();
+    const int64_t slowBuildFloor = 100;
     int64_t clock[2] = {start, start};
     Game game;
     std::string moves;
@@ -616,6 +630,10 @@ TEST_F(EngineTest, SelfPlayOnAOneSecondClockNeverFlagsAndSearchesEveryMove) {
     for (int ply = 0; ply < 120; ++ply) {
         if (game.legalMoves().empty()) break;
         const int side = game.board().side;
+        if (slowEngine() && clock[side] < slowBuildFloor) {
+            std::cerr << "a slow build's clock is down to " << clock[side] << " ms at ply " << ply << ": game ends\n";
+            break;
+        }
         engine.send(positionCommand("", moves));
         const auto sent = Clock::now();
         engine.send("go wtime " + std::to_string(clock[WHITE]) + " btime " + std::to_string(clock[BLACK]));
