@@ -56,15 +56,40 @@ bool InputSource::readLine(std::string& line) {
     }
 }
 
-int InputSource::waiting() {
-    const size_t buffered = end_ - begin_;
-    if (buffered > 0) return static_cast<int>(std::min<size_t>(buffered, INT_MAX));
-    return ended_ ? 1 : pending();
+InputSource::Peek InputSource::peekLine(std::string_view& line) {
+    for (;;) {
+        const char* start = block_.get() + begin_;
+        const size_t buffered = end_ - begin_;
+        if (const auto* newline = static_cast<const char*>(std::memchr(start, '\n', buffered))) {
+            line = {start, static_cast<size_t>(newline - start)};
+            return Peek::Line;
+        }
+        if (ended_) return Peek::Unknown;
+        line = {start, buffered};
+        if (pending() == 0) return buffered > 0 ? Peek::Partial : Peek::Nothing;
+        // Take in what has arrived behind what the buffer holds.
+        std::memmove(block_.get(), start, buffered);
+        begin_ = 0;
+        end_ = buffered;
+        if (end_ == BLOCK_BYTES) return Peek::Unknown;
+        const long n = fillWaiting(block_.get() + end_, BLOCK_BYTES - end_);
+        if (n < 0) return Peek::Unknown;
+        if (n == 0) ended_ = true;
+        end_ += static_cast<size_t>(n);
+    }
+}
+
+void InputSource::dropLine() {
+    const char* start = block_.get() + begin_;
+    if (const auto* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_)))
+        begin_ += static_cast<size_t>(newline - start) + 1;
 }
 
 size_t StdInput::fill(char* buffer, size_t size) { return platform::readStdin(buffer, size); }
 
 int StdInput::pending() { return inputWaiting(); }
+
+long StdInput::fillWaiting(char* buffer, size_t size) { return platform::readStdinWaiting(buffer, size); }
 
 size_t MemoryInput::fill(char* buffer, size_t size) {
     const size_t n = std::min(size, text_.size() - pos_);
@@ -74,6 +99,8 @@ size_t MemoryInput::fill(char* buffer, size_t size) {
 }
 
 int MemoryInput::pending() { return static_cast<int>(std::min<size_t>(text_.size() - pos_, INT_MAX)); }
+
+long MemoryInput::fillWaiting(char* buffer, size_t size) { return static_cast<long>(fill(buffer, size)); }
 
 // ---- output -----------------------------------------------------------------
 
@@ -109,7 +136,27 @@ int64_t current_timestamp() { return platform::monotonicMillis(); }
 int inputWaiting() { return platform::stdinWaiting(); }
 
 void readInput(SearchInfo& info) {
-    if (info.input != nullptr && info.input->waiting() != 0) info.stopped = 1;
+    if (info.input == nullptr) return;
+    for (;;) {
+        std::string_view line;
+        switch (info.input->peekLine(line)) {
+        case InputSource::Peek::Nothing:
+            return;
+        case InputSource::Peek::Line:
+            if (!isReadyCommand(line)) break;
+            info.input->dropLine();
+            writeLine("readyok");
+            continue;
+        case InputSource::Peek::Partial:
+            // Still arriving, and it may yet be an isready.
+            if (isReadyCommand(line) || IS_READY.starts_with(line)) return;
+            break;
+        case InputSource::Peek::Unknown:
+            break;
+        }
+        info.stopped = 1;
+        return;
+    }
 }
 
 }  // namespace quill

@@ -18,9 +18,8 @@ namespace quill {
 inline constexpr size_t MAX_LINE_BYTES = size_t{1} << 20;
 
 // Where commands come from. Lines are cut from a block buffer of the source's
-// own; the poll counts what that buffer holds as well as what the source
-// still holds outside it, and takes nothing, so the command loop later reads
-// every line that stopped a search.
+// own. The poll of a search looks at the next line without taking it, so the
+// command loop later reads every line that stopped a search.
 class InputSource {
 public:
     InputSource();
@@ -32,8 +31,21 @@ public:
     // False at end of input; a last line without a newline still counts.
     bool readLine(std::string& line);
 
-    // Without waiting: 0 when no input is waiting, else a positive count.
-    virtual int waiting();
+    // What the poll of a search finds, without waiting.
+    enum class Peek {
+        Nothing,  // no input is waiting
+        Line,     // the next line has arrived whole
+        Partial,  // the beginning of the next line has arrived, not its end
+        Unknown,  // input is waiting, but not as a line the buffer can show:
+                  // the end of input, a line longer than the buffer, or a
+                  // source that cannot be read without waiting
+    };
+    // Takes in what the source holds without waiting, and shows the next line
+    // (Line, Partial: without its newline; valid until the next call) while
+    // leaving it for readLine.
+    virtual Peek peekLine(std::string_view& line);
+    // Takes the line that peekLine showed whole.
+    void dropLine();
 
 protected:
     // Reads at least one byte into buffer, waiting for it; 0 at end of input.
@@ -41,6 +53,9 @@ protected:
     // Without waiting: the bytes held outside the block buffer (positive also
     // when that cannot be told), 0 when there are none.
     virtual int pending() = 0;
+    // Reads what the source holds, without waiting: the bytes read, 0 at end
+    // of input, -1 when it cannot be read without waiting.
+    virtual long fillWaiting(char* buffer, size_t size) = 0;
 
 private:
     bool refill();
@@ -57,6 +72,7 @@ class StdInput final : public InputSource {
 protected:
     size_t fill(char* buffer, size_t size) override;
     int pending() override;
+    long fillWaiting(char* buffer, size_t size) override;
 };
 
 // Input held in memory, for tests and fuzzers: everything not yet read
@@ -68,6 +84,7 @@ public:
 protected:
     size_t fill(char* buffer, size_t size) override;
     int pending() override;
+    long fillWaiting(char* buffer, size_t size) override;
 
 private:
     std::string text_;
@@ -100,8 +117,14 @@ int64_t current_timestamp();
 // engine's own buffer, else a positive count.
 int inputWaiting();
 
-// The poll of a search: raises info.stopped when input is waiting. It takes
-// nothing off the input.
+// Whether a command line asks "isready". Whatever follows the word is
+// ignored, as the command loop ignores it.
+inline constexpr std::string_view IS_READY = "isready";
+constexpr bool isReadyCommand(std::string_view line) { return line.starts_with(IS_READY); }
+
+// The poll of a search. An isready waiting is answered at once and taken off
+// the input; the search goes on. Any other input raises info.stopped and is
+// left where it is, for the command loop to carry out after the search.
 void readInput(SearchInfo& info);
 
 }  // namespace quill

@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -62,32 +63,61 @@ int64_t monotonicMillis() {
 
 void initStdio() { _setmode(_fileno(stdin), _O_BINARY); }
 
-int stdinWaiting() {
-    // Whether standard input is a console or a pipe is decided once.
-    static bool init = false;
-    static bool pipe = false;
-    static HANDLE inh = nullptr;
-    if (!init) {
-        init = true;
-        inh = GetStdHandle(STD_INPUT_HANDLE);
+namespace {
+
+// Whether standard input is a console or a pipe is decided once.
+struct StdinKind {
+    HANDLE inh = nullptr;
+    bool pipe = false;
+};
+
+const StdinKind& stdinKind() {
+    static const StdinKind kind = [] {
+        StdinKind k;
+        k.inh = GetStdHandle(STD_INPUT_HANDLE);
         DWORD mode = 0;
-        pipe = !GetConsoleMode(inh, &mode);
-        if (!pipe) {
-            SetConsoleMode(inh, mode & ~static_cast<DWORD>(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT));
-            FlushConsoleInputBuffer(inh);
+        k.pipe = !GetConsoleMode(k.inh, &mode);
+        if (!k.pipe) {
+            SetConsoleMode(k.inh, mode & ~static_cast<DWORD>(ENABLE_WINDOW_INPUT | ENABLE_MOUSE_INPUT));
+            FlushConsoleInputBuffer(k.inh);
         }
+        return k;
+    }();
+    return kind;
+}
+
+// The bytes a pipe holds; -1 when it cannot be examined.
+long pipeBytes(HANDLE inh) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(inh, nullptr, 0, nullptr, &available, nullptr)) return -1;
+    return available > INT_MAX ? INT_MAX : static_cast<long>(available);
+}
+
+}  // namespace
+
+int stdinWaiting() {
+    const StdinKind& kind = stdinKind();
+    if (kind.pipe) {
+        const long available = pipeBytes(kind.inh);
+        return available < 0 ? 1 : static_cast<int>(available);
     }
-    if (pipe) {
-        DWORD available = 0;
-        if (!PeekNamedPipe(inh, nullptr, 0, nullptr, &available, nullptr)) return 1;
-        return available > INT_MAX ? INT_MAX : static_cast<int>(available);
-    }
+    const HANDLE inh = kind.inh;
     DWORD events = 0;
     // A failed query counts as input, like a pipe that cannot be examined:
     // the search stops rather than run on blind.
     if (!GetNumberOfConsoleInputEvents(inh, &events)) return 1;
     // A lone event (a key release, say) is not a command.
     return events >= 2 ? static_cast<int>(events > INT_MAX ? INT_MAX : events) : 0;
+}
+
+long readStdinWaiting(char* buffer, size_t size) {
+    // A console read waits for a whole line.
+    const StdinKind& kind = stdinKind();
+    const long available = kind.pipe ? pipeBytes(kind.inh) : -1;
+    if (available <= 0) return -1;
+    const auto count = static_cast<unsigned>(std::min<size_t>(size, static_cast<size_t>(available)));
+    const int n = _read(_fileno(stdin), buffer, count);
+    return n > 0 ? n : -1;
 }
 
 size_t readStdin(char* buffer, size_t size) {
@@ -121,6 +151,16 @@ int stdinWaiting() {
     int available = 0;
     if (ioctl(STDIN_FILENO, FIONREAD, &available) != 0 || available <= 0) return 1;
     return available;
+}
+
+long readStdinWaiting(char* buffer, size_t size) {
+    int available = 0;
+    if (ioctl(STDIN_FILENO, FIONREAD, &available) != 0 || available <= 0) return -1;
+    for (;;) {
+        const ssize_t n = read(STDIN_FILENO, buffer, std::min(size, static_cast<size_t>(available)));
+        if (n >= 0) return n > 0 ? static_cast<long>(n) : -1;
+        if (errno != EINTR) return -1;
+    }
 }
 
 size_t readStdin(char* buffer, size_t size) {

@@ -29,6 +29,12 @@ int stdinWaiting();
 // bytes read, or 0 at end of input or once reading keeps failing.
 size_t readStdin(char* buffer, size_t size);
 
+// Reads what standard input holds without waiting for more: the bytes read
+// (at least one), 0 at end of input, or -1 when nothing can be read without
+// waiting or that cannot be told (a console, whose reads wait for a whole
+// line). Called when stdinWaiting has found input.
+long readStdinWaiting(char* buffer, size_t size);
+
 // Calls fn(arg) with the stack pointer at the same place within a
 // STACK_PERIOD-byte block of memory, wherever the operating system started
 // the stack. How long the environment and the program's path are, and the

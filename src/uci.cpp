@@ -158,7 +158,7 @@ void uci_loop(Board& board, SearchInfo& info, InputSource& input, int depthCap) 
 
         // Order matters: "ucinewgame" must be tested before "uci".
         const std::string_view cmd = line;
-        if (cmd.starts_with("isready")) {
+        if (isReadyCommand(cmd)) {
             writeLine("readyok");
         } else if (cmd.starts_with("position")) {
             position(cmd, board);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "comm.h"
@@ -8,6 +9,8 @@
 
 namespace quill {
 namespace {
+
+using namespace std::string_literals;
 
 // Every line the reader yields until the end of input.
 std::vector<std::string> readAll(InputSource& input) {
@@ -61,35 +64,81 @@ TEST(ReadLine, KeepsLinesUpToTheLimitAndDropsLongerOnesWhole) {
     EXPECT_FALSE(input.readLine(line)) << "an over-long last line is dropped too";
 }
 
-TEST(Waiting, CountsWhatIsBufferedAndTakesNothing) {
-    MemoryInput input("position startpos\ngo depth 3\nisready\n");
-    EXPECT_GT(input.waiting(), 0);
+TEST(PeekLine, ShowsTheNextLineAndTakesNothing) {
+    MemoryInput input("position startpos\ngo depth 3\nisready\r\nsto");
     std::string line;
     ASSERT_TRUE(input.readLine(line));
     ASSERT_TRUE(input.readLine(line));
     ASSERT_EQ(line, "go depth 3");
     // The poll of a search: it sees the isready, however often it asks.
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(input.waiting(), 8);
+    std::string_view peeked;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(input.peekLine(peeked), InputSource::Peek::Line);
+        EXPECT_EQ(peeked, "isready\r");
+    }
     ASSERT_TRUE(input.readLine(line));
     EXPECT_EQ(line, "isready");
-    EXPECT_EQ(input.waiting(), 0);
+    ASSERT_EQ(input.peekLine(peeked), InputSource::Peek::Partial);
+    EXPECT_EQ(peeked, "sto");
+    ASSERT_TRUE(input.readLine(line));
+    EXPECT_EQ(line, "sto");
+    EXPECT_EQ(input.peekLine(peeked), InputSource::Peek::Unknown) << "the end of input";
     EXPECT_FALSE(input.readLine(line));
 }
 
-TEST(ReadInput, RaisesTheStopFlagOnlyWhenInputWaits) {
-    MemoryInput input("stop\n");
+// A line still arriving when the buffer already holds part of it: the poll
+// takes in the rest behind it.
+TEST(PeekLine, TakesInWhatArrivesBehindABufferedPart) {
+    MemoryInput input(std::string(70000, 'x') + "\nisready\n");
+    std::string line;
+    ASSERT_TRUE(input.readLine(line));
+    EXPECT_EQ(line.size(), 70000u);
+    std::string_view peeked;
+    ASSERT_EQ(input.peekLine(peeked), InputSource::Peek::Line);
+    EXPECT_EQ(peeked, "isready");
+    input.dropLine();
+    EXPECT_EQ(input.peekLine(peeked), InputSource::Peek::Nothing);
+    EXPECT_FALSE(input.readLine(line));
+}
+
+TEST(ReadInput, AnswersIsreadyAndStopsOnAnythingElse) {
+    const std::string longIsready = "isready " + std::string(70000, 'x');
+    const struct {
+        std::string waiting;
+        int stopped;
+        std::string written;
+        std::vector<std::string> left;  // what the command loop reads after
+    } cases[] = {
+        {"", 0, "", {}},
+        {"stop\n", 1, "", {"stop"}},
+        {"isready\n", 0, "readyok\n", {}},
+        {"isready\r\nisready now\n", 0, "readyok\nreadyok\n", {}},
+        {"isready\nquit\nisready\n", 1, "readyok\n", {"quit", "isready"}},
+        {"isreadyz\n", 0, "readyok\n", {}},
+        {"\n", 1, "", {""}},
+        {" isready\n", 1, "", {" isready"}},
+        {"\0isready\n"s, 1, "", {"\0isready"s}},
+        // Not yet whole: an isready may still be arriving, a stop may not.
+        {"isrea", 0, "", {"isrea"}},
+        {"isready", 0, "", {"isready"}},
+        {"st", 1, "", {"st"}},
+        // Longer than the reader's buffer: left to the command loop.
+        {longIsready + "\n", 1, "", {longIsready}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("waiting: \"" + c.waiting.substr(0, 40) + "\"");
+        MemoryInput input(c.waiting);
+        SearchInfo info;
+        info.input = &input;
+        testing::internal::CaptureStdout();
+        readInput(info);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.written);
+        EXPECT_EQ(info.stopped, c.stopped);
+        EXPECT_EQ(readAll(input), c.left);
+    }
     SearchInfo info;
     readInput(info);
     EXPECT_EQ(info.stopped, 0) << "no input source: nothing ever waits";
-    info.input = &input;
-    readInput(info);
-    EXPECT_EQ(info.stopped, 1);
-    std::string line;
-    ASSERT_TRUE(input.readLine(line));
-    EXPECT_EQ(line, "stop");
-    info.stopped = 0;
-    readInput(info);
-    EXPECT_EQ(info.stopped, 0);
 }
 
 TEST(OutputLine, WritesItsPartsAndOneNewline) {

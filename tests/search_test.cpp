@@ -32,6 +32,7 @@ constexpr const char* REPEATED_START = "position startpos moves g1f3 g8f6 f3g1 f
 SearchInfo freshInfo(InputSource* input = nullptr) {
     SearchInfo info;
     info.startTime = current_timestamp();
+    info.lastOutput = info.startTime;
     info.input = input;
     return info;
 }
@@ -345,11 +346,12 @@ TEST(Search, DepthOneWritesOneInfoLineThenItsMove) {
 class InputFromPoll final : public InputSource {
 public:
     explicit InputFromPoll(int firstWaiting) : firstWaiting_(firstWaiting) {}
-    int waiting() override { return ++polls_ >= firstWaiting_ ? 1 : 0; }
+    Peek peekLine(std::string_view&) override { return ++polls_ >= firstWaiting_ ? Peek::Unknown : Peek::Nothing; }
 
 protected:
     size_t fill(char*, size_t) override { return 0; }
     int pending() override { return 0; }
+    long fillWaiting(char*, size_t) override { return 0; }
 
 private:
     int firstWaiting_;

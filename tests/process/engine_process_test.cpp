@@ -24,6 +24,8 @@ using namespace std::chrono_literals;
 using namespace std::string_literals;
 using Clock = std::chrono::steady_clock;
 
+constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(engine.startError(), ""); }
@@ -295,15 +297,55 @@ TEST_F(EngineTest, StopEndsAnEndlessSearchPromptly) {
     expectReady();
 }
 
-// ---- input during a search: it stops the search and is then carried out ----
+// ---- isready during a search: answered at once, and the search goes on -----
 
-TEST_F(EngineTest, IsreadyDuringASearchIsAnsweredAfterTheBestMove) {
+TEST_F(EngineTest, IsreadyDuringASearchIsAnsweredAtOnceAndTheSearchGoesOn) {
     startEndlessSearch();
     engine.send("isready");
+    const auto sent = Clock::now();
+    // Report lines may come first; the answer comes at the next check point.
+    // The last completed iteration is what the stop below must answer with.
+    const auto reportLine = [this](const std::string& line) {
+        if (const auto info = parseInfo(line)) firstInfo = *info;
+        return parseInfo(line) || parseProgress(line);
+    };
+    std::string line = next();
+    while (reportLine(line)) line = next();
+    EXPECT_EQ(line, "readyok");
+    EXPECT_LE(std::chrono::duration_cast<Millis>(Clock::now() - sent).count(), scaled(100ms).count());
+    // The search runs on: more report lines and no bestmove, until a stop.
+    const auto more = engine.readLine(scaled(3s));
+    ASSERT_TRUE(more.has_value()) << "the search fell silent";
+    EXPECT_TRUE(reportLine(*more)) << *more;
+    engine.send("stop");
     expectStoppedSearchAnswer();
-    EXPECT_EQ(next(), "readyok");
     expectReady();
 }
+
+// An isready changes nothing in the search it is answered in: the same
+// iterations with the same nodes, scores and lines.
+TEST_F(EngineTest, IsreadyLeavesTheSearchUnchanged) {
+    engine.send(positionCommand(KIWIPETE, ""));
+    const auto quiet = search("go depth 4");
+    ASSERT_EQ(quiet.infos.size(), 4u);
+    // Taking back captures reorders the piece lists, and with them the order
+    // of the next search: the position is sent again, as a GUI sends it.
+    engine.send(positionCommand(KIWIPETE, ""));
+    engine.sendRaw("go depth 4\nisready\nisready now\n");
+    auto pinged = readSearch(scaled(10s));
+    ASSERT_TRUE(pinged.bestmove.has_value());
+    EXPECT_EQ(pinged.unexpected, (std::vector<std::string>{"readyok", "readyok"}));
+    ASSERT_EQ(pinged.infos.size(), quiet.infos.size());
+    for (size_t i = 0; i < quiet.infos.size(); ++i) {
+        EXPECT_EQ(pinged.infos[i].score, quiet.infos[i].score);
+        EXPECT_EQ(pinged.infos[i].nodes, quiet.infos[i].nodes);
+        EXPECT_EQ(pinged.infos[i].pv, quiet.infos[i].pv);
+    }
+    EXPECT_EQ(pinged.bestmove, quiet.bestmove);
+    expectReady();
+}
+
+// ---- any other input during a search stops it and is then carried out -----
 
 TEST_F(EngineTest, QuitDuringASearchEndsTheEngineAfterTheBestMove) {
     startEndlessSearch();
@@ -446,7 +488,6 @@ TEST_F(EngineTest, DepthAboveTheCapStillSearchesUntilStopped) {
 
 // ---- a legal move whatever the limits ---------------------------------------
 
-constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
 struct AnswerCase {
     const char* name;

@@ -91,8 +91,9 @@ std::vector<std::string> longGame(size_t plies) {
     return {};
 }
 
-// Lines a GUI or a user may send while the engine searches. Whatever they
-// say, they stop the search; then each is carried out.
+// Lines a GUI or a user may send while the engine searches. An isready is
+// answered at once and the search goes on until a stop; any other line stops
+// the search and is then carried out.
 enum class Reply { None, Ready, Identification, Search, StartPosition };
 
 struct LineDuringSearch {
@@ -136,6 +137,16 @@ protected:
         send("isready");
         const auto line = engine.readLine(scaled(3s));
         EXPECT_EQ(line.value_or("(nothing)"), "readyok");
+    }
+
+    // During a search the reply may follow report lines, never a bestmove.
+    void expectReadyDuringSearch() {
+        for (;;) {
+            const auto line = engine.readLine(scaled(3s));
+            ASSERT_TRUE(line.has_value()) << "no readyok during the search";
+            if (*line == "readyok") return;
+            ASSERT_TRUE(parseInfo(*line) || parseProgress(*line)) << "unexpected line: " << *line;
+        }
     }
 
     // Checks the answer to a go against the position sent. depth: the number
@@ -241,13 +252,15 @@ TEST_F(EngineSoak, LongGameSessionAnswersLegallyInFlatMemory) {
             std::this_thread::sleep_for(Millis(pick(0, 30)));
             const auto& line = linesDuringSearch[static_cast<size_t>(pick(0, static_cast<int>(linesDuringSearch.size()) - 1))];
             send(line.text);
+            if (line.reply == Reply::Ready) {
+                expectReadyDuringSearch();
+                send("stop");
+            }
             checkAnswer(readSearch(engine, scaled(10s)), game, 0);
             // Then the line itself is carried out.
             Game startPosition;
             Game& now = line.reply == Reply::StartPosition ? startPosition : game;
-            if (line.reply == Reply::Ready) {
-                EXPECT_EQ(engine.readLine(scaled(3s)).value_or("(nothing)"), "readyok");
-            } else if (line.reply == Reply::Identification) {
+            if (line.reply == Reply::Identification) {
                 for (const char* expected : {"id name Quill", "id version 0.1 RX", "id author Quillwright", "uciok"})
                     EXPECT_EQ(engine.readLine(scaled(3s)).value_or("(nothing)"), expected);
             } else if (line.reply == Reply::Search) {

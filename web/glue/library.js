@@ -22,6 +22,14 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // Copies what is queued into buffer without suspending the engine: the
+  // bytes copied, 0 at end of input, -1 when nothing is queued.
+  quill_input_take: function (buffer, size) {
+    var input = Module['quillInput'];
+    if (input.bytes > 0) return input.take(HEAPU8, buffer, size);
+    return input.ended ? 0 : -1;
+  },
+
   // Copies at least one byte into buffer, suspending the engine until some
   // arrive; 0 at end of input.
   quill_input_read__deps: ['$Asyncify'],
