@@ -1,5 +1,6 @@
 #include "search.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "attack.h"
@@ -31,15 +32,42 @@ void reportProgress(SearchInfo& info, int64_t now) {
     info.lastOutput = now;
 }
 
-// Every 1024 nodes: the deadlines, the progress line when one is due, then
-// any input waiting.
-void checkPoint(SearchInfo& info) {
-    if ((info.nodes & CHECK_INTERVAL_MASK) != 0) return;
+// The check point proper: the node limit, and every 1024 nodes the
+// deadlines, the progress line when one is due, then any input waiting.
+// Kept out of line, so that the test every node makes stays small.
+[[gnu::noinline]] bool checkPointDue(SearchInfo& info) {
+    if (info.nodes >= info.nodeLimit) {
+        info.stopped = 1;
+        return false;
+    }
+    const bool due = (info.nodes & CHECK_INTERVAL_MASK) == 0;
+    info.nextCheck = std::min((info.nodes | CHECK_INTERVAL_MASK) + 1, info.nodeLimit);
+    if (!due) return true;
     const int64_t now = current_timestamp();
     if (info.timeSet == 1 && (now > info.hardStopTime || (info.iterationsDone > 0 && now > info.stopTime)))
         info.stopped = 1;
     if (info.stopped == 0 && now - info.lastOutput >= PROGRESS_INTERVAL_MS) reportProgress(info, now);
     readInput(info);
+    return info.stopped == 0;
+}
+
+// Every node begins here, before it is counted. False when the search must
+// stop: the node then returns at once, uncounted, so a node limit is met
+// exactly.
+bool checkPoint(SearchInfo& info) { return info.nodes < info.nextCheck || checkPointDue(info); }
+
+bool isSearchMove(const SearchInfo& info, const Move& move) {
+    for (int i = 0; i < info.searchMoveCount; ++i)
+        if (sameSquares(info.searchMoves[i], move) && info.searchMoves[i].promoted == move.promoted) return true;
+    return false;
+}
+
+// Whether the score of a completed iteration ends a mate search: a mate in
+// mateMoves moves or fewer for the side to move.
+bool provesMate(const SearchInfo& info, int score) {
+    if (info.mateMoves <= 0) return false;
+    const int64_t plies = std::min<int64_t>(2 * int64_t{info.mateMoves} - 1, MAX_DEPTH);
+    return score >= MATE_SCORE - plies;
 }
 
 // A single earlier occurrence since the last capture is a draw.
@@ -57,24 +85,12 @@ void setPV(PVLine& pv, const Move& first, const PVLine& rest) {
 }
 
 // The first move the search tries, or the null move when there is none.
-Move firstLegalMove(Board& board) {
-    // Taking back a capture reorders the piece lists, and with them the
-    // order of the search that follows: leave them as they were.
-    const auto lists = board.pieceList;
-    const auto places = board.listIndex;
-    MoveList list;
-    generateMoves(board, list);
-    sortMoves(list);
-    Move first{};
-    for (int i = 0; i < list.count; ++i) {
-        if (!makeMove(board, list.moves[i])) continue;
-        takeMove(board);
-        first = list.moves[i];
-        break;
-    }
-    board.pieceList = lists;
-    board.listIndex = places;
-    return first;
+Move firstSearchedMove(Board& board, const SearchInfo& info) {
+    MoveList legal;
+    legalMovesInSearchOrder(board, legal);
+    for (int i = 0; i < legal.count; ++i)
+        if (info.searchMoveCount == 0 || isSearchMove(info, legal.moves[i])) return legal.moves[i];
+    return Move{};
 }
 
 void reportIteration(int depth, int score, SearchInfo& info, const PVLine& pv) {
@@ -93,12 +109,30 @@ void reportIteration(int depth, int score, SearchInfo& info, const PVLine& pv) {
 
 int64_t count_nps(int64_t nodes, int64_t elapsed) { return elapsed == 0 ? 0 : nodes * 1000 / elapsed; }
 
+void legalMovesInSearchOrder(Board& board, MoveList& legal) {
+    // Taking back a capture reorders the piece lists, and with them the
+    // order of the search that follows: leave them as they were.
+    const auto lists = board.pieceList;
+    const auto places = board.listIndex;
+    MoveList list;
+    generateMoves(board, list);
+    sortMoves(list);
+    legal.count = 0;
+    for (int i = 0; i < list.count; ++i) {
+        if (!makeMove(board, list.moves[i])) continue;
+        takeMove(board);
+        legal.moves[legal.count++] = list.moves[i];
+    }
+    board.pieceList = lists;
+    board.listIndex = places;
+}
+
 int alphaBeta(int alpha, int beta, int depth, Board& board, SearchInfo& info, PVLine& pv) {
     PVLine line;
     line.count = 0;
     const bool root = board.ply == 0;
 
-    checkPoint(info);
+    if (!checkPoint(info)) return 0;
 
     // The root is searched even when it repeats an earlier position: the
     // engine must still choose a move there.
@@ -122,6 +156,7 @@ int alphaBeta(int alpha, int beta, int depth, Board& board, SearchInfo& info, PV
     int legal = 0;
     for (int i = 0; i < list.count; ++i) {
         const Move move = list.moves[i];
+        if (root && info.searchMoveCount > 0 && !isSearchMove(info, move)) continue;
         if (!makeMove(board, move)) continue;
         if (root) {
             info.currMove = move;
@@ -144,7 +179,7 @@ int alphaBeta(int alpha, int beta, int depth, Board& board, SearchInfo& info, PV
 }
 
 int qSearch(int alpha, int beta, Board& board, SearchInfo& info) {
-    checkPoint(info);
+    if (!checkPoint(info)) return 0;
     ++info.nodes;
 
     const int standPat = evaluate(board);
@@ -172,8 +207,7 @@ int qSearch(int alpha, int beta, Board& board, SearchInfo& info) {
             // visited here without making the capture. It would return
             // -alpha, which changes nothing.
             if (move.promoted == EMPTY && evaluateAfterCapture(board, move) >= -alpha) {
-                checkPoint(info);
-                ++info.nodes;
+                if (checkPoint(info)) ++info.nodes;
                 passOverCapture(board, move);
                 if (info.stopped == 1) return 0;
                 continue;
@@ -195,10 +229,11 @@ void search(Board& board, SearchInfo& info, PVLine& pv) {
     // Without a completed iteration there is still a move to play whenever
     // one is legal: the best that the first iteration searched to the end,
     // else the first it tried.
-    const Move fallback = firstLegalMove(board);
+    const Move fallback = firstSearchedMove(board, info);
     Move best{};
     pv.count = 0;
     info.iterationsDone = 0;
+    info.nextCheck = 0;
     info.lastOutput = current_timestamp();
     for (int depth = 1; depth <= info.depth; ++depth) {
         info.searchDepth = depth;
@@ -208,6 +243,7 @@ void search(Board& board, SearchInfo& info, PVLine& pv) {
         ++info.iterationsDone;
         best = pv.count > 0 ? pv.moves[0] : Move{};
         reportIteration(depth, score, info, pv);
+        if (provesMate(info, score)) break;
     }
     if (info.iterationsDone == 0) best = pv.count > 0 ? pv.moves[0] : fallback;
     assert(!isNullMove(best) || isNullMove(fallback));

@@ -41,6 +41,8 @@ inline constexpr int MAX_DEPTH = 64;
 inline constexpr int SEARCH_PLY_RESERVE = 128;
 inline constexpr int MAX_GAME_PLY = 1024;
 
+inline constexpr int64_t NO_NODE_LIMIT = INT64_MAX;
+
 inline constexpr int MATE_SCORE = 99999;
 inline constexpr int INFINITE_SCORE = 199998;
 
@@ -215,6 +217,14 @@ struct SearchInfo {
     int32_t timeSet = 0;
     int32_t stopped = 0;
     int64_t nodes = 0;  // 64 bits: long searches must not wrap
+    // The search counts no node past this many (go nodes).
+    int64_t nodeLimit = NO_NODE_LIMIT;
+    // The search ends after an iteration that proves a mate in this many
+    // moves or fewer for the side to move (go mate); 0 for none.
+    int32_t mateMoves = 0;
+    // The root moves to search (go searchmoves), all of them when none.
+    int32_t searchMoveCount = 0;
+    std::array<Move, MAX_MOVES> searchMoves;
     InputSource* input = nullptr;  // polled during a search; none means nothing ever waits
     // Kept by the search for its own use and for the progress lines.
     int32_t iterationsDone = 0;
@@ -222,6 +232,7 @@ struct SearchInfo {
     int32_t currMoveNumber = 0;  // of the root move under way, from 1; 0 before the first
     Move currMove{};
     int64_t lastOutput = 0;  // when the search last wrote a line
+    int64_t nextCheck = 0;   // the node count at which the next check point falls
 };
 
 }  // namespace quill

@@ -89,6 +89,8 @@ SearchLimits goLimits(std::string_view line, int side, int64_t now, int depthCap
     int32_t movesToGo = goParameter(line, "movestogo", 40);
     const int32_t moveTime = goParameter(line, "movetime", -1);
     const int32_t depth = goParameter(line, "depth", -1);
+    const int32_t nodes = goParameter(line, "nodes", 0);
+    const int32_t mate = goParameter(line, "mate", 0);
 
     const bool onClock = moveTime == -1;
     if (!onClock) time = moveTime;
@@ -108,7 +110,42 @@ SearchLimits goLimits(std::string_view line, int side, int64_t now, int depthCap
         limits.timeSet = 1;
     }
     limits.depth = std::min({depth == -1 ? MAX_DEPTH : depth, depthCap, MAX_DEPTH});
+    // Zero or a negative count asks for nothing.
+    if (nodes > 0) limits.nodeLimit = nodes;
+    if (mate > 0) {
+        limits.mateMoves = mate;
+        // The last move of a mate in N is the (2N - 1)th ply, and the search
+        // sees that it mates only with one ply more to find no reply.
+        limits.depth = static_cast<int32_t>(std::min<int64_t>(limits.depth, 2 * int64_t{mate}));
+    }
     return limits;
+}
+
+int readSearchMoves(std::string_view line, Board& board, std::array<Move, MAX_MOVES>& moves) {
+    constexpr std::string_view keyword = "searchmoves";
+    const size_t found = line.find(keyword);
+    if (found == std::string_view::npos) return 0;
+    MoveList legal;
+    legalMovesInSearchOrder(board, legal);
+    // Which of the legal moves were named, kept in the search's order.
+    std::array<bool, MAX_MOVES> named{};
+    constexpr std::string_view blanks = " \t\r\n\v\f";
+    size_t cursor = found + keyword.size();
+    for (;;) {
+        const size_t start = line.find_first_not_of(blanks, cursor);
+        if (start == std::string_view::npos) break;
+        const size_t end = std::min(line.find_first_of(blanks, start), line.size());
+        const std::string_view token = line.substr(start, end - start);
+        int index = 0;
+        while (index < legal.count && notation(legal.moves[index]).view() != token) ++index;
+        if (index == legal.count) break;
+        named[index] = true;
+        cursor = end;
+    }
+    int count = 0;
+    for (int i = 0; i < legal.count; ++i)
+        if (named[i]) moves[count++] = legal.moves[i];
+    return count;
 }
 
 void go(Board& board, SearchInfo& info, std::string_view line, int depthCap) {
@@ -122,11 +159,15 @@ void go(Board& board, SearchInfo& info, std::string_view line, int depthCap) {
         info.hardStopTime = limits.hardStopTime;
     }
     info.depth = limits.depth;
+    info.nodeLimit = limits.nodeLimit;
+    info.mateMoves = limits.mateMoves;
+    info.searchMoveCount = 0;
 
     if (!hasOneKingEach(board)) {
         writeLine("bestmove 0000");
         return;
     }
+    info.searchMoveCount = readSearchMoves(line, board, info.searchMoves);
     PVLine pv;
     pv.count = 0;
     search(board, info, pv);

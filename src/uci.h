@@ -1,6 +1,7 @@
 // The UCI front end: command loop, position and go commands.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -27,8 +28,15 @@ struct SearchLimits {
     int64_t hardStopTime = 0;  // the latest end; likewise
     int32_t timeSet = 0;
     int32_t depth = 0;  // below 1: no iteration is run
+    int64_t nodeLimit = NO_NODE_LIMIT;
+    int32_t mateMoves = 0;  // 0: no mate search
 };
 SearchLimits goLimits(std::string_view line, int side, int64_t now, int depthCap = MAX_DEPTH);
+
+// The moves after "searchmoves" up to the first token that is not a legal
+// move of the position, in the order the search tries them. Returns their
+// number; 0 means that the whole position is searched.
+int readSearchMoves(std::string_view line, Board& board, std::array<Move, MAX_MOVES>& moves);
 
 void go(Board& board, SearchInfo& info, std::string_view line, int depthCap = MAX_DEPTH);
 

@@ -474,5 +474,122 @@ TEST(Search, ReportsEveryIterationAndRestoresTheBoard) {
     }
 }
 
+// ---- what a go command may ask for besides depth and time --------------------
+
+bool sameIteration(const InfoLine& a, const InfoLine& b) {
+    return a.depth == b.depth && a.score == b.score && a.nodes == b.nodes && a.pv == b.pv;
+}
+
+// A node limit ends the search after exactly that many nodes, and the
+// iterations completed by then are those of a search without the limit.
+TEST(Search, NodeLimitStopsAtExactlyThatManyNodes) {
+    const SearchOutput full = runSearch(*loadBoard(KIWIPETE), 4);
+    ASSERT_EQ(full.infos.size(), 4u);
+    const int64_t third = full.infos[2].nodes;
+    for (const int64_t limit : {int64_t{1}, int64_t{2}, int64_t{1023}, int64_t{1024}, int64_t{1025}, third - 1, third,
+                                third + 1, full.infos[3].nodes - 1}) {
+        SCOPED_TRACE("limit " + std::to_string(limit));
+        std::vector<SearchOutput> runs;
+        for (int run = 0; run < 2; ++run) {
+            auto board = loadBoard(KIWIPETE);
+            const auto before = snapshot(*board);
+            SearchInfo info = freshInfo();
+            info.depth = MAX_DEPTH;
+            info.nodeLimit = limit;
+            runs.push_back(runSearch(*board, info));
+            EXPECT_EQ(info.nodes, limit);
+            EXPECT_EQ(snapshot(*board), before);
+        }
+        const SearchOutput& out = runs[0];
+        const size_t completed = limit < full.infos[0].nodes ? 0 : limit < full.infos[1].nodes ? 1 : limit < third ? 2 : 3;
+        ASSERT_EQ(out.infos.size(), completed) << out.text;
+        for (size_t i = 0; i < completed; ++i) EXPECT_TRUE(sameIteration(out.infos[i], full.infos[i])) << out.text;
+        if (completed > 0) {
+            EXPECT_EQ(out.bestmove, out.infos.back().pv.front());
+        }
+        std::vector<std::string> legal;
+        for (const Move& m : test::legalMoves(*loadBoard(KIWIPETE))) legal.push_back(moveText(m));
+        EXPECT_NE(std::find(legal.begin(), legal.end(), out.bestmove), legal.end()) << out.bestmove;
+        // The same limit gives the same answer.
+        ASSERT_EQ(runs[1].infos.size(), completed);
+        for (size_t i = 0; i < completed; ++i) EXPECT_TRUE(sameIteration(runs[1].infos[i], out.infos[i]));
+        EXPECT_EQ(runs[1].bestmove, out.bestmove);
+    }
+}
+
+// Both rooks mate in two (1. Rb7 Kg8 2. Ra8#, among others), not in one.
+constexpr const char* MATE_IN_TWO = "7k/8/8/8/8/8/R7/1R4K1 w - - 0 1";
+constexpr const char* MATE_IN_ONE = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+
+TEST(Search, MateSearchEndsWithTheFirstIterationThatProvesTheMate) {
+    const struct {
+        const char* fen;
+        int mateMoves;
+        int depth;
+        size_t iterations;
+        int lastScore;  // ANY: not a mate
+    } cases[] = {
+        {MATE_IN_TWO, 2, MAX_DEPTH, 4, MATE_SCORE - 3},
+        {MATE_IN_TWO, 3, MAX_DEPTH, 4, MATE_SCORE - 3},
+        {MATE_IN_ONE, 2, MAX_DEPTH, 2, MATE_SCORE - 1},
+        // Not proven within the depth that a mate in one needs.
+        {MATE_IN_TWO, 1, 2, 2, 0},
+        // Being mated is no mate for the side to move.
+        {WHITE_MATED, 1, 5, 5, -MATE_SCORE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " mate " + std::to_string(c.mateMoves));
+        auto board = loadBoard(c.fen);
+        SearchInfo info = freshInfo();
+        info.depth = c.depth;
+        info.mateMoves = c.mateMoves;
+        const SearchOutput out = runSearch(*board, info);
+        ASSERT_EQ(out.infos.size(), c.iterations) << out.text;
+        if (c.lastScore != 0) {
+            EXPECT_EQ(out.infos.back().score, c.lastScore);
+        } else {
+            EXPECT_LT(out.infos.back().score, MATE_SCORE - MAX_DEPTH);
+        }
+    }
+}
+
+// searchmoves restricts the root, and only the root.
+TEST(Search, SearchMovesRestrictTheRootMoves) {
+    const struct {
+        const char* moves;
+        int stopAtPoll;  // 0: never
+        std::vector<std::string> allowed;
+    } cases[] = {
+        {"go searchmoves h2h3 g1f1", 0, {"h2h3", "g1f1"}},
+        {"go searchmoves d1d8", 0, {"d1d8"}},
+        // Without a completed iteration: the first of them that the search tries.
+        {"go searchmoves g1f1 h2h3", 1, {"h2h3", "g1f1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.moves);
+        auto board = loadBoard(MATE_IN_ONE);
+        InputFromPoll input(c.stopAtPoll > 0 ? c.stopAtPoll : 1 << 30);
+        SearchInfo info = freshInfo(&input);
+        info.depth = 3;
+        info.searchMoveCount = readSearchMoves(c.moves, *board, info.searchMoves);
+        ASSERT_EQ(info.searchMoveCount, static_cast<int>(c.allowed.size()));
+        const SearchOutput out = runSearch(*board, info);
+        const auto allowed = [&c](const std::string& move) {
+            return std::find(c.allowed.begin(), c.allowed.end(), move) != c.allowed.end();
+        };
+        EXPECT_TRUE(allowed(out.bestmove)) << out.text;
+        for (const InfoLine& line : out.infos) {
+            ASSERT_FALSE(line.pv.empty());
+            EXPECT_TRUE(allowed(line.pv.front())) << out.text;
+        }
+        if (c.stopAtPoll > 0) {
+            EXPECT_EQ(out.bestmove, "h2h3");
+        } else {
+            ASSERT_EQ(out.infos.size(), 3u) << out.text;
+            EXPECT_EQ(out.infos.back().score >= MATE_SCORE - 1, c.allowed == std::vector<std::string>{"d1d8"});
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quill

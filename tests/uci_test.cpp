@@ -2,8 +2,11 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "test_support.h"
 #include "uci.h"
 
 namespace quill {
@@ -18,6 +21,8 @@ struct GoCase {
     int64_t planned;  // stopTime - startTime, when timeSet is 1
     int64_t hard;     // hardStopTime - startTime, likewise
     int depth;
+    int64_t nodeLimit = NO_NODE_LIMIT;
+    int mateMoves = 0;
 };
 
 void PrintTo(const GoCase& c, std::ostream* os) { *os << '"' << c.line << "\" side " << c.side; }
@@ -44,7 +49,7 @@ const GoCase goCases[] = {
     // No limits: depth 64, no deadline; unknown parameters change nothing.
     {"go", WHITE, 0, 0, 0, MAX_DEPTH},
     {"go infinite", BLACK, 0, 0, 0, MAX_DEPTH},
-    {"go nodes 1000 mate 3 searchmoves e2e4", WHITE, 0, 0, 0, MAX_DEPTH},
+    {"go ponder searchmoves e2e4", WHITE, 0, 0, 0, MAX_DEPTH},
     {"go ponder wtime 4000", WHITE, 1, 4000 / 40 - 20, 4000 - 20, MAX_DEPTH},
     {"go depth 3", WHITE, 0, 0, 0, 3},
     {"go depth 100", WHITE, 0, 0, 0, MAX_DEPTH},
@@ -90,6 +95,30 @@ const GoCase goCases[] = {
     {"go wtime 99999999999999999999 winc 99999999999999999999", WHITE, 1, int64_t{INT32_MAX} - 20,
      int64_t{INT32_MAX} - 20, MAX_DEPTH},
     {"go depth 99999999999999999999", WHITE, 0, 0, 0, MAX_DEPTH},
+    // A node limit, alone or with the others.
+    {"go nodes 20000", WHITE, 0, 0, 0, MAX_DEPTH, 20000},
+    {"go nodes 1", BLACK, 0, 0, 0, MAX_DEPTH, 1},
+    {"go depth 3 nodes 5000 movetime 100", WHITE, 1, 80, 80, 3, 5000},
+    {"go nodes 99999999999999999999", WHITE, 0, 0, 0, MAX_DEPTH, INT32_MAX},
+    // A mate search: mate in N is proven at depth 2N.
+    {"go mate 1", WHITE, 0, 0, 0, 2, NO_NODE_LIMIT, 1},
+    {"go mate 3", BLACK, 0, 0, 0, 6, NO_NODE_LIMIT, 3},
+    {"go mate 3 depth 4", WHITE, 0, 0, 0, 4, NO_NODE_LIMIT, 3},
+    {"go depth 10 mate 3", WHITE, 0, 0, 0, 6, NO_NODE_LIMIT, 3},
+    {"go mate 40", WHITE, 0, 0, 0, MAX_DEPTH, NO_NODE_LIMIT, 40},
+    {"go mate 99999999999999999999", WHITE, 0, 0, 0, MAX_DEPTH, NO_NODE_LIMIT, INT32_MAX},
+    {"go nodes 1000 mate 3 searchmoves e2e4", WHITE, 0, 0, 0, 6, 1000, 3},
+    // Counts that ask for nothing, exactly as if the keyword were absent.
+    {"go nodes 0", WHITE, 0, 0, 0, MAX_DEPTH},
+    {"go nodes -5", WHITE, 0, 0, 0, MAX_DEPTH},
+    {"go nodes", WHITE, 0, 0, 0, MAX_DEPTH},
+    {"go mate 0", WHITE, 0, 0, 0, MAX_DEPTH},
+    {"go mate -1", WHITE, 0, 0, 0, MAX_DEPTH},
+    {"go mate", WHITE, 0, 0, 0, MAX_DEPTH},
+    {"go nodes x mate y", WHITE, 0, 0, 0, MAX_DEPTH},
+    // No keyword reaches into another: "searchmoves" is no "movestogo".
+    {"go wtime 1000 searchmoves e2e4 d2d4", WHITE, 1, 25 - 12, 980, MAX_DEPTH},
+    {"go movestogo 10 wtime 1000", WHITE, 1, 100 - 20, 980, MAX_DEPTH},
 };
 
 class GoLimits : public ::testing::TestWithParam<GoCase> {};
@@ -104,6 +133,8 @@ TEST_P(GoLimits, FollowTheGoRules) {
         EXPECT_EQ(limits.hardStopTime - limits.startTime, c.hard);
     }
     EXPECT_EQ(limits.depth, c.depth);
+    EXPECT_EQ(limits.nodeLimit, c.nodeLimit);
+    EXPECT_EQ(limits.mateMoves, c.mateMoves);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GoLimits, ::testing::ValuesIn(goCases));
@@ -112,6 +143,49 @@ TEST(GoLimitsCap, AFuzzerCapBoundsEveryDepth) {
     EXPECT_EQ(goLimits("go", WHITE, NOW, 2).depth, 2);
     EXPECT_EQ(goLimits("go depth 5", WHITE, NOW, 2).depth, 2);
     EXPECT_EQ(goLimits("go depth 1", WHITE, NOW, 2).depth, 1);
+}
+
+// The moves after "searchmoves": legal ones, up to the first token that is
+// not, in the order the search tries them.
+TEST(ReadSearchMoves, KeepsTheLegalMovesNamedUpToTheFirstOtherToken) {
+    constexpr const char* PINNED = "position fen 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1";
+    constexpr const char* CASTLING = "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1";
+    constexpr const char* PROMOTION = "position fen 8/P7/8/8/8/8/8/k6K w - - 0 1";
+    const struct {
+        const char* position;
+        const char* go;
+        std::vector<std::string> moves;
+    } cases[] = {
+        {"position startpos", "go searchmoves e2e4 d2d4", {"d2d4", "e2e4"}},
+        {"position startpos", "go depth 3 searchmoves g1f3 b1c3 e2e4", {"e2e4", "b1c3", "g1f3"}},
+        {"position startpos", "go searchmoves e2e4 e2e4", {"e2e4"}},
+        {"position startpos", "go searchmoves\te2e4  d2d4\r", {"d2d4", "e2e4"}},
+        // The list ends at the first token that is no legal move.
+        {"position startpos", "go searchmoves e2e4 e2e5 d2d4", {"e2e4"}},
+        {"position startpos", "go searchmoves e2e4 depth 3 d2d4", {"e2e4"}},
+        {"position startpos", "go searchmoves e2e4x d2d4", {}},
+        {"position startpos", "go searchmoves e7e5", {}},
+        {"position startpos", "go searchmoves", {}},
+        {"position startpos", "go searchmoves garbage", {}},
+        {"position startpos", "go e2e4 d2d4", {}},
+        {PINNED, "go searchmoves e2d3 e1d1", {}},
+        {PINNED, "go searchmoves e1d1 e2d3", {"e1d1"}},
+        {CASTLING, "go searchmoves e1g1 e1c1", {"e1g1", "e1c1"}},
+        {PROMOTION, "go searchmoves a7a8n a7a8q", {"a7a8q", "a7a8n"}},
+        {PROMOTION, "go searchmoves a7a8 a7a8q", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.position) + " / " + c.go);
+        auto board = std::make_unique<Board>();
+        position(c.position, *board);
+        const auto before = test::snapshot(*board);
+        std::array<Move, MAX_MOVES> moves{};
+        const int count = readSearchMoves(c.go, *board, moves);
+        std::vector<std::string> read;
+        for (int i = 0; i < count; ++i) read.push_back(test::moveText(moves[i]));
+        EXPECT_EQ(read, c.moves);
+        EXPECT_EQ(test::snapshot(*board), before) << "the board, piece lists included, is left as it was";
+    }
 }
 
 }  // namespace

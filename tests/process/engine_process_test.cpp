@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "attack.h"
 #include "search.h"
 
 #include "engine_checks.h"
@@ -614,6 +615,124 @@ TEST_P(SearchedAnswer, ComesInsideTheTimeGiven) {
 
 INSTANTIATE_TEST_SUITE_P(Clocks, SearchedAnswer, ::testing::ValuesIn(clockCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// ---- nodes, mate and searchmoves ----------------------------------------------
+
+// A node count ends the search by itself, and the same count in the same
+// position gives the same answer and the same last report.
+TEST_F(EngineTest, NodeLimitEndsTheSearchTheSameWayEveryTime) {
+    std::vector<SearchResult> runs;
+    for (int run = 0; run < 2; ++run) {
+        engine.send(positionCommand(MIDDLEGAME_FEN, ""));
+        runs.push_back(search("go nodes 20000"));
+        const SearchResult& result = runs.back();
+        ASSERT_TRUE(result.bestmove.has_value()) << "no answer without a stop";
+        EXPECT_TRUE(result.unexpected.empty());
+        ASSERT_FALSE(result.infos.empty());
+        EXPECT_LE(result.infos.back().nodes, 20000);
+        EXPECT_EQ(*result.bestmove, result.infos.back().pv.front());
+        EXPECT_TRUE(Game(MIDDLEGAME_FEN).isLegal(*result.bestmove)) << *result.bestmove;
+    }
+    EXPECT_EQ(runs[1].bestmove, runs[0].bestmove);
+    const Info& first = runs[0].infos.back();
+    const Info& second = runs[1].infos.back();
+    EXPECT_EQ(second.depth, first.depth);
+    EXPECT_EQ(second.score, first.score);
+    EXPECT_EQ(second.nodes, first.nodes);
+    EXPECT_EQ(second.pv, first.pv);
+    expectReady();
+}
+
+TEST_F(EngineTest, MateSearchAnswersWithTheMateItProves) {
+    // Both rooks mate in two, not in one.
+    const std::string fen = "7k/8/8/8/8/8/R7/1R4K1 w - - 0 1";
+    engine.send(positionCommand(fen, ""));
+    const auto result = search("go mate 2");
+    ASSERT_TRUE(result.bestmove.has_value());
+    ASSERT_FALSE(result.infos.empty());
+    const Info& last = result.infos.back();
+    // Seeing that the third ply mates takes a fourth, which finds no reply.
+    EXPECT_EQ(last.depth, 4);
+    EXPECT_EQ(last.score, 99999 - 3);
+    ASSERT_EQ(last.pv.size(), 3u);
+    EXPECT_EQ(*result.bestmove, last.pv.front());
+    Game game(fen);
+    for (const auto& move : last.pv) ASSERT_TRUE(game.play(move)) << move;
+    const Board& board = game.board();
+    EXPECT_TRUE(game.legalMoves().empty() && isAttacked(board, board.kingSquare[board.side], board.side ^ 1))
+        << "the line does not end in mate";
+
+    // No mate that short: the search ends at the depth that would have proven it.
+    const auto none = search("go mate 1");
+    ASSERT_TRUE(none.bestmove.has_value());
+    ASSERT_EQ(none.infos.size(), 2u);
+    EXPECT_LT(none.infos.back().score, 99999 - 64);
+    EXPECT_TRUE(Game(fen).isLegal(*none.bestmove)) << *none.bestmove;
+    expectReady();
+}
+
+TEST_F(EngineTest, SearchMovesRestrictTheMovesAnswered) {
+    // d1d8 mates at once; the GUI asks about two other moves only.
+    const std::string fen = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+    engine.send(positionCommand(fen, ""));
+    const auto restricted = search("go depth 3 searchmoves g1f1 h2h3");
+    ASSERT_TRUE(restricted.bestmove.has_value());
+    ASSERT_EQ(restricted.infos.size(), 3u);
+    for (const Info& info : restricted.infos) {
+        ASSERT_FALSE(info.pv.empty());
+        EXPECT_TRUE(info.pv.front() == "g1f1" || info.pv.front() == "h2h3") << info.pv.front();
+    }
+    EXPECT_EQ(*restricted.bestmove, restricted.infos.back().pv.front());
+    // A list without a legal move searches the whole position.
+    for (const char* go : {"go depth 3", "go depth 3 searchmoves e7e5 g1f1", "go depth 3 searchmoves"}) {
+        SCOPED_TRACE(go);
+        const auto whole = search(go);
+        ASSERT_TRUE(whole.bestmove.has_value());
+        EXPECT_EQ(*whole.bestmove, "d1d8");
+    }
+    expectReady();
+}
+
+// Two engines play each other at a fixed node count, as in a fixed-node
+// match of a tournament manager. Returns the moves of the game.
+void playFixedNodeGame(const std::string& go, int plies, std::vector<std::string>& moves) {
+    EngineProcess white;
+    EngineProcess black;
+    ASSERT_EQ(white.startError(), "");
+    ASSERT_EQ(black.startError(), "");
+    for (EngineProcess* player : {&white, &black}) {
+        player->send("uci");
+        while (player->readLine(scaled(3s)).value_or("uciok") != "uciok") {
+        }
+        player->send("ucinewgame");
+    }
+    Game game;
+    std::string moveList;
+    for (int ply = 0; ply < plies && !game.legalMoves().empty(); ++ply) {
+        EngineProcess& player = game.board().side == WHITE ? white : black;
+        player.send(positionCommand("", moveList));
+        player.send(go);
+        const auto result = quill::test::readSearch(player, scaled(10s));
+        ASSERT_TRUE(result.bestmove.has_value()) << "no answer at ply " << ply;
+        ASSERT_TRUE(game.play(*result.bestmove)) << *result.bestmove << " at ply " << ply;
+        moves.push_back(*result.bestmove);
+        moveList += (moveList.empty() ? "" : " ") + *result.bestmove;
+    }
+    for (EngineProcess* player : {&white, &black}) {
+        player->send("quit");
+        EXPECT_EQ(player->waitExit(scaled(5s)), std::optional<int>(0));
+    }
+}
+
+TEST_F(EngineTest, FixedNodeGameIsPlayedOutAndPlaysTheSameAgain) {
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    playFixedNodeGame("go nodes 3000", 160, first);
+    ASSERT_FALSE(HasFailure());
+    playFixedNodeGame("go nodes 3000", 160, second);
+    EXPECT_EQ(second, first);
+    std::cerr << "fixed-node game: " << first.size() << " plies\n";
+}
 
 TEST_F(EngineTest, EmptyClockAnswersALegalMoveAtOnce) {
     engine.send(positionCommand(KIWIPETE, ""));
