@@ -140,12 +140,17 @@ protected:
     }
 
     // During a search the reply may follow report lines, never a bestmove.
-    void expectReadyDuringSearch() {
+    // The iterations reported before it are kept in infos.
+    void expectReadyDuringSearch(std::vector<Info>& infos) {
         for (;;) {
             const auto line = engine.readLine(scaled(3s));
             ASSERT_TRUE(line.has_value()) << "no readyok during the search";
             if (*line == "readyok") return;
-            ASSERT_TRUE(parseInfo(*line) || parseProgress(*line)) << "unexpected line: " << *line;
+            if (const auto info = parseInfo(*line)) {
+                infos.push_back(*info);
+            } else {
+                ASSERT_TRUE(parseProgress(*line)) << "unexpected line: " << *line;
+            }
         }
     }
 
@@ -252,11 +257,14 @@ TEST_F(EngineSoak, LongGameSessionAnswersLegallyInFlatMemory) {
             std::this_thread::sleep_for(Millis(pick(0, 30)));
             const auto& line = linesDuringSearch[static_cast<size_t>(pick(0, static_cast<int>(linesDuringSearch.size()) - 1))];
             send(line.text);
+            std::vector<Info> reportedBefore;
             if (line.reply == Reply::Ready) {
-                expectReadyDuringSearch();
+                expectReadyDuringSearch(reportedBefore);
                 send("stop");
             }
-            checkAnswer(readSearch(engine, scaled(10s)), game, 0);
+            SearchResult result = readSearch(engine, scaled(10s));
+            result.infos.insert(result.infos.begin(), reportedBefore.begin(), reportedBefore.end());
+            checkAnswer(result, game, 0);
             // Then the line itself is carried out.
             Game startPosition;
             Game& now = line.reply == Reply::StartPosition ? startPosition : game;
