@@ -619,27 +619,24 @@ INSTANTIATE_TEST_SUITE_P(Clocks, SearchedAnswer, ::testing::ValuesIn(clockCases)
 // ---- nodes, mate and searchmoves ----------------------------------------------
 
 // A node count ends the search by itself, and the same count in the same
-// position gives the same answer and the same last report.
-TEST_F(EngineTest, NodeLimitEndsTheSearchTheSameWayEveryTime) {
-    std::vector<SearchResult> runs;
+// position gives the same answer and the same last report, every time and
+// on every build (the tree is fixed, like the bench's): Linux, Windows,
+// arm64 and WebAssembly alike.
+TEST_F(EngineTest, NodeLimitEndsTheSearchTheSameWayOnEveryBuild) {
     for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run + 1));
         engine.send(positionCommand(MIDDLEGAME_FEN, ""));
-        runs.push_back(search("go nodes 20000"));
-        const SearchResult& result = runs.back();
+        const auto result = search("go nodes 100000");
         ASSERT_TRUE(result.bestmove.has_value()) << "no answer without a stop";
         EXPECT_TRUE(result.unexpected.empty());
-        ASSERT_FALSE(result.infos.empty());
-        EXPECT_LE(result.infos.back().nodes, 20000);
-        EXPECT_EQ(*result.bestmove, result.infos.back().pv.front());
-        EXPECT_TRUE(Game(MIDDLEGAME_FEN).isLegal(*result.bestmove)) << *result.bestmove;
+        // Depth 4 would need 234,097 nodes.
+        ASSERT_EQ(result.infos.size(), 3u);
+        const Info& last = result.infos.back();
+        EXPECT_EQ(last.score, 38);
+        EXPECT_EQ(last.nodes, 26779);
+        EXPECT_EQ(last.pv, (std::vector<std::string>{"f1b5", "c6e5", "e1g1"}));
+        EXPECT_EQ(*result.bestmove, "f1b5");
     }
-    EXPECT_EQ(runs[1].bestmove, runs[0].bestmove);
-    const Info& first = runs[0].infos.back();
-    const Info& second = runs[1].infos.back();
-    EXPECT_EQ(second.depth, first.depth);
-    EXPECT_EQ(second.score, first.score);
-    EXPECT_EQ(second.nodes, first.nodes);
-    EXPECT_EQ(second.pv, first.pv);
     expectReady();
 }
 
