@@ -191,7 +191,11 @@ constexpr std::array<int32_t, MAX_PHASE_UNITS + 1> makePhases() {
 constexpr std::array<int32_t, MAX_PHASE_UNITS + 1> phases = makePhases();
 
 int phaseOf(int units) {
-    return units >= 0 && units <= MAX_PHASE_UNITS ? phases[static_cast<std::size_t>(units)] : phaseFormula(units);
+    // The table covers every board that keeps to the piece limits; the
+    // formula stays out of the search's way.
+    if (units >= 0 && units <= MAX_PHASE_UNITS) [[likely]]
+        return phases[static_cast<std::size_t>(units)];
+    return phaseFormula(units);
 }
 
 // Division truncates toward zero, so the score is exactly antisymmetric in the side to move.

@@ -62,6 +62,14 @@ bool isSearchMove(const SearchInfo& info, const Move& move) {
     return false;
 }
 
+// Keeps only the moves of a go command's searchmoves, in the list's order.
+void keepSearchMoves(MoveList& list, const SearchInfo& info) {
+    int kept = 0;
+    for (int i = 0; i < list.count; ++i)
+        if (isSearchMove(info, list.moves[i])) list.moves[kept++] = list.moves[i];
+    list.count = kept;
+}
+
 // Whether the score of a completed iteration ends a mate search: a mate in
 // mateMoves moves or fewer for the side to move.
 bool provesMate(const SearchInfo& info, int score) {
@@ -152,11 +160,11 @@ int alphaBeta(int alpha, int beta, int depth, Board& board, SearchInfo& info, PV
     generateMoves(board, list);
     const bool inCheck = isAttacked(board, board.kingSquare[board.side], board.side ^ 1);
     sortMoves(list);
+    if (root && info.searchMoveCount > 0) keepSearchMoves(list, info);
 
     int legal = 0;
     for (int i = 0; i < list.count; ++i) {
         const Move move = list.moves[i];
-        if (root && info.searchMoveCount > 0 && !isSearchMove(info, move)) continue;
         if (!makeMove(board, move)) continue;
         if (root) {
             info.currMove = move;
