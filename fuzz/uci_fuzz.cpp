@@ -33,9 +33,9 @@ constexpr int POLL_BUDGET = 16;
 class BudgetedInput final : public MemoryInput {
 public:
     using MemoryInput::MemoryInput;
-    int waiting() override {
-        if (++polls_ > POLL_BUDGET) return 1;
-        return MemoryInput::waiting();
+    Peek peekLine(std::string_view& line) override {
+        if (++polls_ > POLL_BUDGET) return Peek::Unknown;
+        return MemoryInput::peekLine(line);
     }
 
 private:
