@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the WebAssembly engine into the npm package under web/ and installs
-# the demo page's packages (pinned by web/package-lock.json).
+# Builds the WebAssembly engine into the npm package under web/, installs
+# the package's development tools and the demo page's packages (pinned by
+# web/package-lock.json), and assembles the package's entries and types.
 #
 #   scripts/web-build.sh            build web/dist/quill.js and quill.wasm
 #   scripts/web-build.sh --serve    then serve web/ at http://localhost:8000/demo/
@@ -19,7 +20,7 @@ mkdir -p web/dist
 cp build/wasm/quill.js build/wasm/quill.wasm web/dist/
 # The package carries the licence, as every npm package should.
 cp LICENSE web/LICENSE
-(cd web && npm ci --no-audit --no-fund --loglevel=error)
+(cd web && npm ci --no-audit --no-fund --loglevel=error && node scripts/build-package.mjs)
 
 case "${1:-}" in
     --serve)
@@ -28,6 +29,7 @@ case "${1:-}" in
         ;;
     --pack)
         mkdir -p build/web
+        rm -f build/web/quill-chess-*.tgz
         (cd web && npm pack --pack-destination ../build/web)
         ;;
     "") ;;

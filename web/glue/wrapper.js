@@ -5,9 +5,10 @@
 //                    command line, each message it posts back an output line;
 //   - Node, run as a program (node quill.js, or the quill command): UCI on
 //                    standard input and output, as the native engine speaks it;
-//   - Node, loaded with require or import: a function that starts an engine
-//                    and returns the same postMessage/onmessage pair, in the
-//                    caller's thread.
+//   - Node, loaded with require: a function that starts an engine and
+//                    returns the same postMessage/onmessage pair, in the
+//                    caller's thread (the package's promise API is built on
+//                    its start function).
 (function () {
   'use strict';
 
@@ -93,9 +94,41 @@
 
   var encoder = new TextEncoder();
 
-  // Starts one engine. print receives each output line, onExit the status
-  // once the engine has quit. Returns its input queue.
-  function start(print, onExit) {
+  function describe(error) {
+    return error && error.message ? error.message : String(error);
+  }
+
+  // The wasm's bytes in a browser: those given, or fetched from url. A server
+  // that answers with a page of its own (a 404 page, an app's index.html)
+  // fails here, with the URL in the message, instead of inside the compiler.
+  function fetchWasm(url) {
+    var where = 'quill-chess: could not load the engine from ' + url;
+    return fetch(url).then(function (response) {
+      if (!response.ok) throw new Error(where + ' (HTTP ' + response.status + ')');
+      return response.arrayBuffer().then(function (buffer) {
+        var bytes = new Uint8Array(buffer);
+        if (bytes.length < 4 || bytes[0] !== 0 || bytes[1] !== 0x61 || bytes[2] !== 0x73 || bytes[3] !== 0x6d) {
+          throw new Error(where + ': not WebAssembly (' + (response.headers.get('Content-Type') || 'no type') + ')');
+        }
+        return bytes;
+      });
+    }, function (error) {
+      throw new Error(where + ': ' + describe(error));
+    });
+  }
+
+  function decodeBase64(text) {
+    var binary = atob(text);
+    var bytes = new Uint8Array(binary.length);
+    for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    return bytes;
+  }
+
+  // Starts one engine. print receives each output line; onExit the status
+  // once the engine has quit, and the error when it could not start or
+  // failed. wasm is the module's bytes, or a promise of them. Returns its
+  // input queue.
+  function start(print, onExit, wasm) {
     var input = new InputQueue();
     var options = {
       quillInput: input,
@@ -105,37 +138,47 @@
       // Nothing in the engine ends the page or the program that loaded it.
       quit: function (status, toThrow) { throw toThrow; },
     };
-    if (isNode) {
-      // Emscripten's loader would fetch() a file path, which Node refuses.
-      options.wasmBinary = require('fs').readFileSync(require('path').join(__dirname, 'quill.wasm'));
-    }
     // main is started here rather than by the loader: a main that was
     // suspended returns through Asyncify, and only ccall's promise learns
     // that it has returned.
-    QuillModule(options).then(function (engine) {
+    Promise.resolve(wasm).then(function (bytes) {
+      options.wasmBinary = bytes;
+      return QuillModule(options);
+    }).then(function (engine) {
       return engine.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
     }).then(function (status) {
-      onExit(status);
+      onExit(status, null);
     }, function (error) {
-      options.printErr('quill: ' + (error && error.message ? error.message : error));
-      onExit(1);
+      onExit(1, error instanceof Error ? error : new Error(describe(error)));
     });
     return input;
   }
 
-  // The engine as an object with the interface of a worker.
-  function createEngine() {
+  // The wasm beside this file, under Node.
+  function nodeWasm(path) {
+    try {
+      return require('fs').readFileSync(path || require('path').join(__dirname, 'quill.wasm'));
+    } catch (error) {
+      return Promise.reject(new Error('quill-chess: could not load the engine from ' + (path || 'quill.wasm') + ': ' + describe(error)));
+    }
+  }
+
+  // The engine as an object with the interface of a worker, in the caller's
+  // thread under Node.
+  function createLineEngine() {
     var engine = {
       onmessage: null,
+      onexit: null,
       postMessage: function (line) { input.pushLine(String(line)); },
       // Ends the engine as the end of its input does.
       terminate: function () { input.end(); },
     };
     var input = start(function (line) {
       if (typeof engine.onmessage === 'function') engine.onmessage({ data: line });
-    }, function (status) {
+    }, function (status, error) {
+      if (error) process.stderr.write('quill: ' + describe(error) + '\n');
       if (typeof engine.onexit === 'function') engine.onexit(status);
-    });
+    }, nodeWasm());
     return engine;
   }
 
@@ -159,22 +202,45 @@
         }
       }
     }
-    var input = start(writeLine, function (status) { process.exit(status); });
+    var input = start(writeLine, function (status, error) {
+      if (error) process.stderr.write('quill: ' + describe(error) + '\n');
+      process.exit(status);
+    }, nodeWasm());
     process.stdin.on('data', function (bytes) { input.push(bytes); });
     process.stdin.on('end', function () { input.end(); });
     process.stdin.on('error', function () { input.end(); });
   }
 
   if (isWorker) {
-    var input = start(function (line) { self.postMessage(line); }, function () { self.close(); });
-    self.onmessage = function (event) { input.pushLine(String(event.data)); };
+    // The engine starts with the first message. One that is an object
+    // configures it (the package's promise API sends the wasm, or where to
+    // find it); a line starts it with the wasm beside this script. A load
+    // failure or a crash is thrown in the worker, where the page hears it as
+    // the worker's error event.
+    var input = null;
+    var startWorker = function (config) {
+      var wasm = config.wasmBase64 ? decodeBase64(config.wasmBase64)
+        : fetchWasm(config.wasmURL ? String(config.wasmURL) : new URL('quill.wasm', self.location.href).href);
+      return start(function (line) { self.postMessage(line); }, function (status, error) {
+        if (error) setTimeout(function () { throw error; });
+        else self.close();
+      }, wasm);
+    };
+    self.onmessage = function (event) {
+      var data = event.data;
+      var config = data !== null && typeof data === 'object' && data.quillInit;
+      if (input === null) {
+        input = startWorker(config || {});
+        if (config) return;
+      }
+      input.pushLine(String(data));
+    };
   } else if (isNode) {
-    createEngine.createEngine = createEngine;
-    createEngine.default = createEngine;
-    createEngine.runCommandLine = runCommandLine;
-    module.exports = createEngine;
+    module.exports = createLineEngine;
+    createLineEngine.createLineEngine = createLineEngine;
+    createLineEngine.runCommandLine = runCommandLine;
+    createLineEngine.start = start;
+    createLineEngine.nodeWasm = nodeWasm;
     if (require.main === module) runCommandLine();
-  } else if (typeof window === 'object') {
-    window.createQuillEngine = createEngine;
   }
 })();

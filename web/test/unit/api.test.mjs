@@ -1,0 +1,227 @@
+// The promise API's logic against a scripted engine, and the rules it
+// checks positions with against published perft counts.
+//
+//   node --test test/unit/       (from web/)
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { Engine, EngineQuitError, parseInfo, planBestMove, toScore } from '../../src/engine.js';
+import { LEVELS, MAX_LEVEL, levelSearch } from '../../src/levels.js';
+import { START_FEN, legalMoves, parseFEN, perft, playMove } from '../../src/movegen.js';
+
+// An engine whose lines the test writes; sent holds what the API sent.
+function scripted() {
+  const sent = [];
+  const engine = new Engine({ send: (line) => sent.push(line), close: () => { sent.push('(closed)'); } });
+  const ready = engine.start();
+  engine.receive('id name Quill');
+  engine.receive('uciok');
+  engine.receive('readyok');
+  return { engine, sent, ready };
+}
+
+test('scores in the mate band become moves to mate, for either side', () => {
+  const cases = [
+    [38, { cp: 38 }], [-120, { cp: -120 }], [0, { cp: 0 }],
+    [99934, { cp: 99934 }], [-99934, { cp: -99934 }],       // 65 plies away: outside the band
+    [99935, { mate: 32 }], [-99935, { mate: -32 }],
+    [99998, { mate: 1 }], [99996, { mate: 2 }], [99994, { mate: 3 }], [99936, { mate: 32 }],
+    [-99997, { mate: -1 }], [-99995, { mate: -2 }], [-99998, { mate: -1 }], [-99999, { mate: 0 }],
+  ];
+  for (const [cp, score] of cases) assert.deepEqual(toScore(cp), score, `cp ${cp}`);
+  assert.ok(!Object.is(toScore(-99999).mate, -0));
+});
+
+test('info lines become objects of numbers, scores and move arrays', () => {
+  assert.deepEqual(parseInfo('info depth 3 score cp 38 nodes 26779 nps 1200000 time 22 pv f1b5 c6e5 e1g1'),
+    { depth: 3, score: { cp: 38 }, nodes: 26779, nps: 1200000, time: 22, pv: ['f1b5', 'c6e5', 'e1g1'] });
+  assert.deepEqual(parseInfo('info depth 4 score cp 99996 nodes 10 pv h5f7'),
+    { depth: 4, score: { mate: 2 }, nodes: 10, pv: ['h5f7'] });
+  // A progress line: no score, no pv.
+  assert.deepEqual(parseInfo('info depth 7 currmove e2e4 currmovenumber 3 nodes 500 nps 9 time 1000'),
+    { depth: 7, currmove: 'e2e4', currmovenumber: 3, nodes: 500, nps: 9, time: 1000 });
+  assert.deepEqual(parseInfo('info score mate -3 upperbound string hello there'),
+    { score: { mate: -3 }, bound: 'upper', string: 'hello there' });
+  assert.deepEqual(parseInfo('info depth'), {});
+});
+
+test('createEngine resolves only after uciok and readyok', async () => {
+  const sent = [];
+  const engine = new Engine({ send: (line) => sent.push(line), close() {} });
+  let ready = false;
+  const started = engine.start().then(() => { ready = true; });
+  engine.receive('id name Quill');
+  engine.receive('uciok');
+  await Promise.resolve();
+  assert.equal(ready, false);
+  assert.deepEqual(sent, ['uci', 'isready']);
+  engine.receive('readyok');
+  await started;
+  assert.equal(engine.name, 'Quill');
+});
+
+test('a load failure rejects createEngine with its message', async () => {
+  const engine = new Engine({ send() {}, close() {} });
+  const started = engine.start();
+  engine.fail(new Error('quill-chess: could not load the engine from http://x/quill.wasm (HTTP 404)'));
+  await assert.rejects(started, /http:\/\/x\/quill\.wasm/);
+});
+
+test('each answer goes to the request that asked, and a new request stops the old', async () => {
+  const { engine, sent, ready } = scripted();
+  await ready;
+  sent.length = 0;
+  const infos = { first: [], second: [] };
+  const first = engine.bestMove({ movetime: 5000, onInfo: (info) => infos.first.push(info.depth) });
+  engine.receive('info depth 1 score cp 10 nodes 20 pv e2e4');
+  const second = engine.bestMove({ moves: ['e2e4'], depth: 2, onInfo: (info) => infos.second.push(info.depth) });
+  assert.deepEqual(sent, ['position startpos', 'go movetime 5000', 'stop', 'position startpos moves e2e4', 'go depth 2']);
+  // The first search's last lines, then the second's.
+  engine.receive('info depth 2 score cp 12 nodes 90 pv d2d4 d7d5');
+  engine.receive('bestmove d2d4');
+  engine.receive('info depth 1 score cp -5 nodes 30 pv e7e5');
+  engine.receive('info depth 2 score cp -99998 nodes 60 pv e7e5 d1h5');
+  engine.receive('bestmove e7e5');
+  assert.deepEqual(await first, { move: 'd2d4', depth: 2, score: { cp: 12 }, nodes: 90, pv: ['d2d4', 'd7d5'] });
+  assert.deepEqual(await second, { move: 'e7e5', depth: 2, score: { mate: -1 }, nodes: 60, pv: ['e7e5', 'd1h5'] });
+  assert.deepEqual(infos, { first: [1, 2], second: [1, 2] });
+});
+
+test('an answer before any completed iteration, and one with no legal move', async () => {
+  const { engine, ready } = scripted();
+  await ready;
+  const early = engine.bestMove({ nodes: 5 });
+  engine.receive('info nodes 5 nps 100 time 1');
+  engine.receive('bestmove a2a3');
+  assert.deepEqual(await early, { move: 'a2a3', depth: 0, score: null, nodes: 5, pv: ['a2a3'] });
+  const mated = engine.bestMove({ fen: '7k/6Q1/6K1/8/8/8/8/8 b - - 0 1' });
+  engine.receive('info depth 1 score cp -99999 nodes 1 pv');
+  engine.receive('bestmove 0000');
+  assert.deepEqual(await mated, { move: null, depth: 1, score: { mate: 0 }, nodes: 1, pv: [] });
+});
+
+test('analyse runs until stopped; stop after the answer is harmless', async () => {
+  const { engine, sent, ready } = scripted();
+  await ready;
+  sent.length = 0;
+  const seen = [];
+  const analysis = engine.analyse({ fen: START_FEN, moves: ['g1f3'] }, (info) => seen.push(info));
+  assert.deepEqual(sent, [`position fen ${START_FEN} moves g1f3`, 'go infinite']);
+  engine.receive('info depth 1 score cp 3 nodes 9 pv d7d5');
+  engine.receive('info depth 2 currmove g8f6 currmovenumber 2 nodes 12');
+  const stopped = analysis.stop();
+  assert.equal(sent.at(-1), 'stop');
+  engine.receive('bestmove d7d5');
+  assert.equal((await stopped).move, 'd7d5');
+  assert.equal(seen.length, 2);
+  assert.equal((await analysis.stop()).move, 'd7d5');
+  assert.equal(sent.filter((line) => line === 'stop').length, 1);
+});
+
+test('quit rejects what is pending, and every later request', async () => {
+  const { engine, sent, ready } = scripted();
+  await ready;
+  const pending = engine.bestMove({ movetime: 1000 });
+  const analysis = engine.analyse();
+  await engine.quit();
+  assert.equal(sent.at(-1), '(closed)');
+  await assert.rejects(pending, EngineQuitError);
+  await assert.rejects(analysis.stop(), EngineQuitError);
+  await assert.rejects(engine.bestMove(), EngineQuitError);
+  assert.throws(() => engine.send('isready'), EngineQuitError);
+  // A bestmove still on its way is dropped.
+  engine.receive('bestmove e2e4');
+});
+
+test('requests are checked before anything reaches the engine', () => {
+  const bad = [
+    [{ movetim: 100 }, /no option "movetim"/],
+    [{ movetime: '100' }, /movetime must be a whole number/],
+    [{ depth: 0 }, /depth must be/],
+    [{ nodes: 1.5 }, /nodes must be/],
+    [{ level: 9 }, /level must be/],
+    [{ seed: -1 }, /seed must be/],
+    [{ onInfo: 'yes' }, /onInfo must be a function/],
+    [{ fen: 'not a fen' }, /not a FEN/],
+    [{ fen: `${START_FEN}\nquit` }, /not a FEN/],
+    [{ fen: '8/8/8/8/8/8/8/K6k w - - 0 1', moves: [] }, null],
+    [{ fen: '4k3/8/8/8/8/8/8/4K2R b K - 0 1' }, null],
+    [{ fen: '4k3/8/8/8/8/8/8/R3K2r w - - 0 1' }, null],  // the side to move is in check
+    [{ fen: '4k2R/8/8/8/8/8/8/4K3 w - - 0 1' }, /not a FEN/],  // the side not to move is in check
+    [{ moves: 'e2e4' }, /moves must be an array/],
+    [{ moves: ['e2e4', 'e2e4'] }, /"e2e4" is not a legal move/],
+    [{ moves: ['e2e4 quit'] }, /not a legal move/],
+    [null, /options object/],
+  ];
+  for (const [options, error] of bad) {
+    if (error === null) assert.doesNotThrow(() => planBestMove(options), JSON.stringify(options));
+    else assert.throws(() => planBestMove(options), error, JSON.stringify(options));
+  }
+  assert.throws(() => scripted().engine.send('isready\nquit'), /one command line/);
+});
+
+test('limits: a second by default at full strength, the caller\'s clocks as given', () => {
+  assert.equal(planBestMove().go, 'go movetime 1000');
+  assert.equal(planBestMove({ level: 8 }).go, 'go movetime 1000');
+  assert.equal(planBestMove({ wtime: 60000, btime: 50000, winc: 1000, binc: 0, movestogo: 20 }).go,
+    'go wtime 60000 btime 50000 winc 1000 binc 0 movestogo 20');
+  assert.equal(planBestMove({ depth: 6 }).go, 'go depth 6');
+  assert.equal(planBestMove({ nodes: 1000, movetime: 50 }).go, 'go movetime 50 nodes 1000');
+  // A level's own limit applies within the caller's.
+  assert.match(planBestMove({ level: 7, seed: 1, movetime: 300 }).go, /^go movetime 300 nodes 80000/);
+  assert.match(planBestMove({ level: 5, seed: 1, nodes: 100 }).go, /^go nodes 100( |$)/);
+  assert.match(planBestMove({ level: 1, seed: 1 }).go, /^go depth 1( |$)/);
+});
+
+test('a level chooses the same way for the same seed and position, and differently across seeds', () => {
+  const position = parseFEN(START_FEN);
+  const legal = legalMoves(position);
+  for (let level = 1; level <= MAX_LEVEL; level++) {
+    const plans = [];
+    for (let seed = 0; seed < 200; seed++) {
+      const plan = levelSearch(level, seed, 'position startpos', legal);
+      assert.deepEqual(levelSearch(level, seed, 'position startpos', legal), plan);
+      if (plan.searchMoves) {
+        assert.ok(plan.searchMoves.length >= 2 && plan.searchMoves.length < legal.length);
+        assert.equal(new Set(plan.searchMoves).size, plan.searchMoves.length);
+        for (const move of plan.searchMoves) assert.ok(legal.includes(move));
+      }
+      plans.push(plan);
+    }
+    // How often this level limits its choice, over 200 seeds, is near its chance.
+    const limited = plans.filter((plan) => plan.searchMoves).length / plans.length;
+    assert.ok(Math.abs(limited - LEVELS[level].blunder) < 0.12, `level ${level}: limited ${limited}`);
+    const subsets = plans.filter((plan) => plan.searchMoves).map((plan) => plan.searchMoves.join(' '));
+    assert.ok(new Set(subsets).size >= 0.8 * subsets.length, `level ${level}: ${new Set(subsets).size} different choices`);
+  }
+  // A position with a single legal move is searched as it is.
+  const single = parseFEN('7k/8/8/8/8/8/6q1/7K w - - 0 1');
+  assert.deepEqual(legalMoves(single), ['h1g2']);
+  for (let seed = 0; seed < 50; seed++) assert.equal(levelSearch(1, seed, 'single', ['h1g2']).searchMoves, null);
+});
+
+test('the rules agree with published perft counts', () => {
+  const cases = [
+    [START_FEN, [20, 400, 8902]],
+    ['r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1', [48, 2039, 97862]],
+    ['8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1', [14, 191, 2812, 43238]],
+    ['r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1', [6, 264, 9467]],
+    ['rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8', [44, 1486, 62379]],
+    ['r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10', [46, 2079, 89890]],
+  ];
+  for (const [fen, counts] of cases) {
+    counts.forEach((count, i) => assert.equal(perft(parseFEN(fen), i + 1), count, `${fen} depth ${i + 1}`));
+  }
+});
+
+test('moves in coordinate notation: castling, en passant, promotion', () => {
+  let position = parseFEN('r3k2r/8/8/3pP3/8/8/6p1/R3K2R w KQkq d6 0 1');
+  assert.ok(legalMoves(position).includes('e5d6'));
+  // The pawn on g2 guards f1, which the king would pass.
+  assert.ok(!legalMoves(position).includes('e1g1'));
+  position = playMove(position, 'e1c1');
+  assert.equal(position.board[3], 'R');
+  assert.equal(position.castling, 'kq');
+  assert.ok(legalMoves(position).includes('g2g1q') && legalMoves(position).includes('g2g1n'));
+  assert.equal(playMove(position, 'g2g1'), null);
+  assert.equal(playMove(position, 'g2g1k'), null);
+});

@@ -1,0 +1,130 @@
+/** Where the engine's files are, when the defaults do not suit. */
+export interface EngineOptions {
+  /**
+   * Where quill.wasm is served (a URL, or under Node a file path or file:
+   * URL). By default the wasm inside the package is used.
+   */
+  wasmURL?: string | URL;
+  /**
+   * Browsers: the URL of the package's dist/quill.js, served as a file, to
+   * start the worker from instead of a Blob (for a Content-Security-Policy
+   * without worker-src blob:). Its wasm is then fetched from beside it, or
+   * from wasmURL. Ignored under Node.
+   */
+  workerURL?: string | URL;
+}
+
+/** A score from the side to move's point of view. */
+export type Score =
+  /** Centipawns. */
+  | { cp: number; mate?: never }
+  /** Mate in that many moves; negative when the side to move is mated, 0 when it is mated already. */
+  | { mate: number; cp?: never };
+
+/** One of the engine's info lines. A progress line has no score or pv. */
+export interface Info {
+  depth?: number;
+  seldepth?: number;
+  score?: Score;
+  /** Set when the score is only a bound. */
+  bound?: 'lower' | 'upper';
+  nodes?: number;
+  /** Nodes a second. */
+  nps?: number;
+  /** Milliseconds since the search began. */
+  time?: number;
+  /** The principal variation, in coordinate notation. */
+  pv?: string[];
+  currmove?: string;
+  currmovenumber?: number;
+  hashfull?: number;
+  multipv?: number;
+  string?: string;
+}
+
+/** A position: a FEN (the start position when absent) and moves played from it. */
+export interface PositionOptions {
+  fen?: string;
+  /** Moves in coordinate notation: "e2e4", "e7e8q". */
+  moves?: readonly string[];
+}
+
+export interface BestMoveOptions extends PositionOptions {
+  /** Milliseconds for this move. */
+  movetime?: number;
+  /** Plies to search, at most. */
+  depth?: number;
+  /** Nodes to search, at most. */
+  nodes?: number;
+  /** Clocks in milliseconds, with increments, as a game is played. */
+  wtime?: number;
+  btime?: number;
+  winc?: number;
+  binc?: number;
+  /** Moves until the next time control. */
+  movestogo?: number;
+  /** 1 (beginner) to 8 (full strength, the default). */
+  level?: Level;
+  /** Makes a level's choices repeatable: the same seed, position and level give the same move. */
+  seed?: number;
+  /** Called with each info line of this search. */
+  onInfo?: (info: Info) => void;
+}
+
+export type Level = 1 | 2 | 3 | 4 | 5 | 6 | 7 | 8;
+
+/** The answer to bestMove, or to an analysis's stop. */
+export interface SearchResult {
+  /** The move, in coordinate notation; null when the side to move has no legal move. */
+  move: string | null;
+  /** The depth of the last completed iteration; 0 when none completed. */
+  depth: number;
+  /** Its score; null when no iteration completed. */
+  score: Score | null;
+  /** Nodes searched, as last reported. */
+  nodes: number;
+  /** The principal variation, starting with move. */
+  pv: string[];
+}
+
+export interface Analysis {
+  /** Ends the analysis; resolves to its result. */
+  stop(): Promise<SearchResult>;
+}
+
+export interface Engine {
+  /** The engine's name and version, as it gave them. */
+  readonly name: string;
+  readonly version: string;
+  /** Finds a move. A request made while another runs ends that one first. */
+  bestMove(options?: BestMoveOptions): Promise<SearchResult>;
+  /** Searches until stopped, reporting each line to onInfo. */
+  analyse(position?: PositionOptions, onInfo?: (info: Info) => void): Analysis;
+  /** Sends one UCI command line as it stands. */
+  send(line: string): void;
+  /** Receives every line the engine writes. */
+  onLine: ((line: string) => void) | null;
+  /** Ends the engine; what is pending is rejected with EngineQuitError. */
+  quit(): Promise<void>;
+}
+
+/** Starts an engine; resolves once it has answered uci and isready. */
+export declare function createEngine(options?: EngineOptions): Promise<Engine>;
+export default createEngine;
+
+export interface LevelSettings {
+  readonly depth?: number;
+  readonly nodes?: number;
+  readonly blunder: number;
+  readonly keep: number;
+}
+/** The highest level: full strength. */
+export declare const MAX_LEVEL: 8;
+/** Each level's settings, by level (index 0 is unused). */
+export declare const LEVELS: readonly (LevelSettings | null)[];
+/** The engine's centipawn score as a score object. */
+export declare function toScore(cp: number): Score;
+/** One "info" line as an object. */
+export declare function parseInfo(line: string): Info;
+/** The rejection of what was pending when the engine quit. */
+export declare class EngineQuitError extends Error {}
