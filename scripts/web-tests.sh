@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Tests the WebAssembly build as its users meet it: under Node (the bench
 # signature, the perft suites, the pipe tests against the quill command, the
-# module interface), as the npm tarball installed offline into an empty
-# folder, and in headless Chromium through the demo page. Prints the figures
+# package's logic and module interfaces), as the npm tarball installed into
+# empty folders (Node; apps built by Vite, webpack and esbuild and opened in
+# headless Chromium; TypeScript), and in Chromium through the demo page. Prints the figures
 # of the build: gzipped size, bench speed against the native release build,
 # start-up time.
 #
@@ -43,7 +44,10 @@ cmake --build --preset release --target quill_process_tests quill-bench quill
 QUILL_ENGINE="$root/web/bin/quill.js" QUILL_SOAK_ROUNDS="${QUILL_SOAK_ROUNDS:-40}" \
     QUILL_TIMEOUT_SCALE="${QUILL_TIMEOUT_SCALE:-1.5}" build/release/tests/process/quill_process_tests
 
-step "the Node module interface"
+step "the package's logic: mate scores, info lines, request order, levels, rules"
+(cd web && node --test test/unit/)
+
+step "the line interface of quill.js as a Node module"
 (cd web && node test/node-api.mjs)
 
 step "npm tarball installed offline into an empty folder"
@@ -57,14 +61,34 @@ echo "tarball: $tarball, contents: $(tar tzf "$tarball" | sort | tr '\n' ' ')"
     npm install --offline --no-audit --no-fund "../$(basename "$tarball")" >/dev/null
     reply=$(printf 'uci\nquit\n' | timeout 20 npx --offline quill)
     grep -qx 'uciok' <<<"$reply" || fail "npx quill did not answer uci: $reply"
-    node -e "const engine = require('quill-chess')(); engine.onmessage = (e) => {
-        if (e.data === 'readyok') { console.log('require: readyok'); engine.terminate(); } };
-        engine.postMessage('isready');" | grep -qx 'require: readyok' || fail "require('quill-chess') did not answer"
-    node --input-type=module -e "import createEngine from 'quill-chess'; const engine = createEngine();
-        engine.onmessage = (e) => { if (e.data === 'readyok') { console.log('import: readyok'); engine.terminate(); } };
-        engine.postMessage('isready');" | grep -qx 'import: readyok' || fail "import of quill-chess did not answer"
-    echo "installed: npx quill answers uci, require and import of quill-chess answer isready"
+    legal=" a2a3 a2a4 b2b3 b2b4 c2c3 c2c4 d2d3 d2d4 e2e3 e2e4 f2f3 f2f4 g2g3 g2g4 h2h3 h2h4 b1a3 b1c3 g1f3 g1h3 "
+    moves=$(timeout 60 node --input-type=module -e "
+        import { createEngine } from 'quill-chess';
+        import createDefault from 'quill-chess';
+        for (const create of [createEngine, createDefault]) {
+            const engine = await create();
+            console.log((await engine.bestMove({ depth: 3 })).move);
+            await engine.quit();
+        }")
+    moves+=" $(timeout 60 node -e "
+        const quill = require('quill-chess');
+        (async () => {
+            for (const create of [quill, quill.createEngine]) {
+                const engine = await create();
+                console.log((await engine.bestMove({ depth: 3 })).move);
+                await engine.quit();
+            }
+        })();")"
+    for move in $moves; do [[ $legal == *" $move "* ]] || fail "not a legal first move from the installed package: $move"; done
+    [ "$(wc -w <<<"$moves")" -eq 4 ] || fail "the installed package answered: $moves"
+    echo "installed: npx quill answers uci; import { createEngine }, the default import, require() and require().createEngine each answer bestMove ($(echo $moves))"
 )
+
+step "the tarball in Vite, webpack and esbuild apps, Vite's dev server and static pages, in Chromium"
+(cd web && node test/bundlers.mjs "$root/$tarball" "$root/build/web/apps")
+
+step "the package's types under tsc --strict"
+(cd web && node test/types.mjs "$root/build/web/apps")
 
 step "bench speed under Node against the native release build"
 ratios=()

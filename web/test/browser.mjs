@@ -7,46 +7,17 @@
 //
 // Needs Chromium (Debian's chromium, or CHROMIUM=path). Skips, saying so, only
 // when the browser cannot be started.
-import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
-import { extname, join, normalize } from 'node:path';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
+import { launchChromium, serve } from './serve.mjs';
 
 const root = fileURLToPath(new URL('..', import.meta.url));
 const screenshotArg = process.argv.indexOf('--screenshot');
 const screenshotFile = screenshotArg > 0 ? process.argv[screenshotArg + 1] : null;
-const executablePath = process.env.CHROMIUM || '/usr/bin/chromium';
 
-const types = {
-  '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
-  '.svg': 'image/svg+xml', '.wasm': 'application/wasm', '.json': 'application/json',
-};
-
-// A static server for web/, with or without the headers that make a page
-// cross-origin isolated.
-function serve(isolated) {
-  const server = createServer(async (request, response) => {
-    const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
-    let file = join(root, path);
-    if (!file.startsWith(root)) file = root;
-    if (file.endsWith('/')) file = join(file, 'index.html');
-    try {
-      const body = await readFile(file);
-      const headers = { 'Content-Type': types[extname(file)] || 'application/octet-stream' };
-      if (isolated) {
-        headers['Cross-Origin-Opener-Policy'] = 'same-origin';
-        headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
-      }
-      response.writeHead(200, headers);
-      response.end(body);
-    } catch {
-      response.writeHead(404);
-      response.end();
-    }
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+function serveWeb(isolated) {
+  return serve(root, isolated ? { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' } : {});
 }
 
 let failures = 0;
@@ -70,8 +41,8 @@ async function dragMove(page, from, to) {
 }
 
 async function playOnce(browser, isolated) {
-  const server = await serve(isolated);
-  const url = `http://127.0.0.1:${server.address().port}/demo/`;
+  const server = await serveWeb(isolated);
+  const url = `${server.url}/demo/`;
   const label = isolated ? '[isolated] ' : '[not isolated] ';
   const page = await browser.newPage({ viewport: { width: 1000, height: 720 } });
   const errors = [];
@@ -149,17 +120,8 @@ if (!existsSync(join(root, 'dist/quill.js'))) {
   console.error('web/dist/quill.js is missing: run scripts/web-build.sh first');
   process.exit(1);
 }
-let browser;
-try {
-  browser = await chromium.launch({
-    executablePath,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
-} catch (error) {
-  console.log(`SKIP: the browser tests need Chromium, which did not start (${executablePath}): ${error.message.split('\n')[0]}`);
-  process.exit(0);
-}
+const browser = await launchChromium();
+if (browser === null) process.exit(0);
 try {
   await playOnce(browser, false);
   await playOnce(browser, true);

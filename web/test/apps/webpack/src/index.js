@@ -1,0 +1,4 @@
+import { createEngine } from 'quill-chess';
+import { run } from '../../scenario.js';
+
+run(createEngine);

@@ -1,0 +1,37 @@
+// Every call of the README, as TypeScript sees it.
+import createEngineDefault, { createEngine, type Engine, type Info, type Score, type SearchResult, MAX_LEVEL, EngineQuitError } from 'quill-chess';
+
+function describe(score: Score | null): string {
+  if (score === null) return '-';
+  return score.mate !== undefined ? `#${score.mate}` : (score.cp / 100).toFixed(2);
+}
+
+export async function play(): Promise<void> {
+  const engine: Engine = await createEngine();
+  const other = await createEngineDefault({ wasmURL: new URL('https://cdn.example/quill.wasm'), workerURL: '/quill.js' });
+  const result: SearchResult = await engine.bestMove({
+    fen: 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1',
+    moves: ['e2e4', 'e7e5'],
+    movetime: 500,
+    level: 3,
+    seed: 42,
+    onInfo: (info: Info) => console.log(info.depth, info.nodes, info.pv?.join(' '), describe(info.score ?? null)),
+  });
+  const move: string | null = result.move;
+  console.log(move, result.depth, result.nodes, result.pv.length, describe(result.score));
+  await engine.bestMove({ wtime: 60000, btime: 60000, winc: 1000, binc: 1000, movestogo: 30 });
+  await engine.bestMove({ depth: 6, nodes: 100000 });
+  await engine.bestMove();
+  const analysis = engine.analyse({ moves: ['d2d4'] }, (info) => console.log(info.currmove, info.nps, info.time));
+  const stopped: SearchResult = await analysis.stop();
+  console.log(stopped.move, MAX_LEVEL, engine.name, engine.version);
+  engine.onLine = (line: string) => console.log(line);
+  engine.send('isready');
+  try {
+    await engine.bestMove({ level: MAX_LEVEL });
+  } catch (error) {
+    if (error instanceof EngineQuitError) console.log('quit');
+  }
+  await engine.quit();
+  await other.quit();
+}
