@@ -25,11 +25,19 @@ step "bench signature and perft suites under Node"
 ctest --preset wasm
 
 step "size"
-js_gz=$(gzip -9c web/dist/quill.js | wc -c)
-wasm_gz=$(gzip -9c web/dist/quill.wasm | wc -c)
-total=$((js_gz + wasm_gz))
-echo "gzipped: quill.js $js_gz + quill.wasm $wasm_gz = $total bytes"
-[ "$total" -lt 102400 ] || fail "quill.js and quill.wasm take $total bytes gzipped, over 100 KB"
+gz() { gzip -9c "$1" | wc -c; }
+worker=$(( $(gz web/dist/quill.js) + $(gz web/dist/quill.wasm) ))
+api=$(( $(gz web/dist/index.mjs) + $(gz web/dist/worker-source.mjs) + $(gz web/dist/wasm-base64.mjs) ))
+echo "gzipped: quill.js and quill.wasm $worker bytes; the promise API as a page loads it (index.mjs, worker-source.mjs, wasm-base64.mjs) $api bytes"
+[ "$api" -lt 102400 ] || fail "the promise API takes $api bytes gzipped, over 100 KB"
+# The package README states both figures, in KB of 1024 bytes.
+readme_kb() { grep -o "$1 [0-9]* KB" web/README.md | head -1 | grep -o '[0-9]*'; }
+for figure in "downloads:$api" "is:$worker"; do
+    stated=$(readme_kb "${figure%%:*}")
+    measured=$(( (${figure#*:} + 512) / 1024 ))
+    [ -n "$stated" ] && [ $(( stated - measured )) -le 1 ] && [ $(( measured - stated )) -le 1 ] ||
+        fail "web/README.md says '${figure%%:*} ${stated:-?} KB', measured $measured KB"
+done
 
 step "the pipe tests against the quill command under Node"
 # The native harness drives the Node engine; the release build provides it.
@@ -100,6 +108,9 @@ for round in 1 2 3 4 5; do
     ratios+=("$ratio")
 done
 echo "bench nps ratio Node/native, median of 5: $(printf '%s\n' "${ratios[@]}" | sort -n | sed -n 3p)"
+
+step "search speed in Chromium against the native engine, and createEngine() to ready"
+(cd web && node test/speed.mjs "$root/build/release/quill" 5)
 
 step "start-up to uciok"
 (cd web && node test/startup.mjs 7 node-alone "node dist/quill.js" "$root/build/release/quill")

@@ -167,9 +167,9 @@ test('limits: a second by default at full strength, the caller\'s clocks as give
   assert.equal(planBestMove({ depth: 6 }).go, 'go depth 6');
   assert.equal(planBestMove({ nodes: 1000, movetime: 50 }).go, 'go movetime 50 nodes 1000');
   // A level's own limit applies within the caller's.
-  assert.match(planBestMove({ level: 7, seed: 1, movetime: 300 }).go, /^go movetime 300 nodes 80000/);
+  assert.ok(planBestMove({ level: 7, seed: 1, movetime: 300 }).go.startsWith(`go movetime 300 nodes ${LEVELS[7].nodes}`));
   assert.match(planBestMove({ level: 5, seed: 1, nodes: 100 }).go, /^go nodes 100( |$)/);
-  assert.match(planBestMove({ level: 1, seed: 1 }).go, /^go depth 1( |$)/);
+  assert.match(planBestMove({ level: 1, seed: 1 }).go, new RegExp(`^go depth ${LEVELS[1].depth}( |$)`));
 });
 
 test('a level chooses the same way for the same seed and position, and differently across seeds', () => {
