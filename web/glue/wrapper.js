@@ -156,11 +156,17 @@
 
   // The wasm beside this file, under Node.
   function nodeWasm(path) {
+    var file = path || require('path').join(__dirname, 'quill.wasm');
     try {
-      return require('fs').readFileSync(path || require('path').join(__dirname, 'quill.wasm'));
+      return require('fs').readFileSync(file);
     } catch (error) {
-      return Promise.reject(new Error('quill-chess: could not load the engine from ' + (path || 'quill.wasm') + ': ' + describe(error)));
+      return Promise.reject(new Error('quill-chess: could not load the engine from ' + file + ' (' + (error.code || describe(error)) + ')'));
     }
+  }
+
+  // An error as the quill command reports it on standard error.
+  function report(error) {
+    process.stderr.write('quill: ' + describe(error).replace(/^quill-chess: /, '') + '\n');
   }
 
   // The engine as an object with the interface of a worker, in the caller's
@@ -176,7 +182,7 @@
     var input = start(function (line) {
       if (typeof engine.onmessage === 'function') engine.onmessage({ data: line });
     }, function (status, error) {
-      if (error) process.stderr.write('quill: ' + describe(error) + '\n');
+      if (error) report(error);
       if (typeof engine.onexit === 'function') engine.onexit(status);
     }, nodeWasm());
     return engine;
@@ -203,7 +209,7 @@
       }
     }
     var input = start(writeLine, function (status, error) {
-      if (error) process.stderr.write('quill: ' + describe(error) + '\n');
+      if (error) report(error);
       process.exit(status);
     }, nodeWasm());
     process.stdin.on('data', function (bytes) { input.push(bytes); });
