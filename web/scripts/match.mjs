@@ -50,16 +50,24 @@ async function startUci(spec) {
   const [path, ...settings] = spec.split(',');
   const child = spawn(path, [], { stdio: ['pipe', 'pipe', 'inherit'] });
   const lines = createInterface({ input: child.stdout });
-  let waiting = null;
+  // Lines wait here until asked for: an engine writes many at once.
+  const queue = [];
+  let wake = null;
   lines.on('line', (line) => {
-    if (waiting && waiting.pattern.test(line)) {
-      const { resolve } = waiting;
-      waiting = null;
-      resolve(line);
-    }
+    queue.push(line);
+    if (wake) wake();
   });
   const send = (line) => child.stdin.write(`${line}\n`);
-  const expect = (pattern) => new Promise((resolve) => { waiting = { pattern, resolve }; });
+  const expect = async (pattern) => {
+    for (;;) {
+      while (queue.length > 0) {
+        const line = queue.shift();
+        if (pattern.test(line)) return line;
+      }
+      await new Promise((resolve) => { wake = resolve; });
+      wake = null;
+    }
+  };
   send('uci');
   const name = (await expect(/^id name /)).slice(8);
   await expect(/^uciok$/);

@@ -16,7 +16,7 @@ export const LEVELS = Object.freeze([
   null,
   Object.freeze({ depth: 2, blunder: 0.5, keep: 0.2 }),
   Object.freeze({ depth: 2, blunder: 0.25, keep: 0.3 }),
-  Object.freeze({ depth: 3, blunder: 0.15, keep: 0.4 }),
+  Object.freeze({ depth: 3, blunder: 0.22, keep: 0.4 }),
   Object.freeze({ nodes: 40000, blunder: 0.07, keep: 0.5 }),
   Object.freeze({ nodes: 100000, blunder: 0.04, keep: 0.5 }),
   Object.freeze({ nodes: 400000, blunder: 0.02, keep: 0.5 }),
