@@ -225,3 +225,14 @@ test('moves in coordinate notation: castling, en passant, promotion', () => {
   assert.equal(playMove(position, 'g2g1'), null);
   assert.equal(playMove(position, 'g2g1k'), null);
 });
+
+test('the package README states each level as it is', async () => {
+  const { readFile } = await import('node:fs/promises');
+  const readme = await readFile(new URL('../../README.md', import.meta.url), 'utf8');
+  for (let level = 1; level < MAX_LEVEL; level++) {
+    const { depth, nodes, blunder, keep } = LEVELS[level];
+    const search = depth ? `depth ${depth}` : `${nodes.toLocaleString('en-US')} nodes`;
+    const row = `| ${level} | ${search} | ${Math.round(blunder * 100)}% | ${Math.round(keep * 100)}%`;
+    assert.ok(readme.includes(row), `the README has no row "${row}"`);
+  }
+});
