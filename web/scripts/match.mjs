@@ -46,8 +46,8 @@ function parseArguments(argv) {
 }
 
 // A UCI engine in its own process: lines in, lines out.
-async function startUci(spec) {
-  const [path, ...settings] = spec.split(',');
+async function startUci(described) {
+  const [path, ...settings] = described.split(',');
   const child = spawn(path, [], { stdio: ['pipe', 'pipe', 'inherit'] });
   const lines = createInterface({ input: child.stdout });
   // Lines wait here until asked for: an engine writes many at once.
@@ -89,8 +89,8 @@ async function startUci(spec) {
   };
 }
 
-async function startPlayer(spec, seed) {
-  if (spec === 'random') {
+async function startPlayer(described, seed) {
+  if (described === 'random') {
     const random = generator(seed, 'random player');
     return {
       name: 'Random mover',
@@ -104,8 +104,8 @@ async function startPlayer(spec, seed) {
       close: () => {},
     };
   }
-  if (spec.startsWith('quill:')) {
-    const level = Number(spec.slice(6));
+  if (described.startsWith('quill:')) {
+    const level = Number(described.slice(6));
     const engine = await createEngine();
     let gameSeed = 0;
     return {
@@ -115,8 +115,8 @@ async function startPlayer(spec, seed) {
       close: () => engine.quit(),
     };
   }
-  if (spec.startsWith('uci:')) return startUci(spec.slice(4));
-  throw new Error(`not a player: ${spec}`);
+  if (described.startsWith('uci:')) return startUci(described.slice(4));
+  throw new Error(`not a player: ${described}`);
 }
 
 // Random legal moves that open a pair of games; none that ends the game.
@@ -163,7 +163,7 @@ async function playGame(white, black, openingMoves, movetime) {
 }
 
 const options = parseArguments(process.argv.slice(2));
-const [a, b] = await Promise.all(options.players.map((spec, i) => startPlayer(spec, options.seed * 2 + i)));
+const [a, b] = await Promise.all(options.players.map((described, i) => startPlayer(described, options.seed * 2 + i)));
 const random = generator(options.seed, 'openings');
 const score = { wins: 0, draws: 0, losses: 0 };
 const reasons = {};

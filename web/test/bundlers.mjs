@@ -11,12 +11,11 @@
 // report scored info objects while analysing, resolve stop() within 100 ms,
 // and leave nothing in the console.
 import { spawn, execFileSync } from 'node:child_process';
-import { cpSync, mkdirSync, rmSync, readdirSync, statSync } from 'node:fs';
+import { cpSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
-import { readFileSync } from 'node:fs';
 import { Chess } from 'chess.js';
 import { launchChromium, serve } from './serve.mjs';
 
