@@ -2,12 +2,10 @@
 // worker is started from a Blob holding the engine's script, and the wasm
 // travels inside this package's JavaScript, so that a bundler (or a static
 // page) needs to know nothing about either file.
-import { Engine } from './engine.js';
+import { Engine, checkEngineOptions } from './engine.js';
 
 export { MAX_LEVEL, LEVELS } from './levels.js';
 export { toScore, parseInfo, EngineQuitError } from './engine.js';
-
-const OPTIONS = new Set(['wasmURL', 'workerURL']);
 
 function resolveURL(url) {
   const base = globalThis.document?.baseURI ?? globalThis.location?.href;
@@ -15,10 +13,7 @@ function resolveURL(url) {
 }
 
 export async function createEngine(options = {}) {
-  if (options === null || typeof options !== 'object') throw new TypeError('quill-chess: createEngine takes an options object');
-  for (const key of Object.keys(options)) {
-    if (!OPTIONS.has(key)) throw new TypeError(`quill-chess: createEngine has no option "${key}"`);
-  }
+  checkEngineOptions(options);
   const wasmURL = options.wasmURL === undefined ? undefined : resolveURL(options.wasmURL);
   let worker;
   let blobURL = null;

@@ -52,11 +52,17 @@ export function parseInfo(line) {
 const LIMIT_NAMES = ['movetime', 'depth', 'nodes', 'wtime', 'btime', 'winc', 'binc', 'movestogo'];
 const BEST_MOVE_OPTIONS = new Set(['fen', 'moves', ...LIMIT_NAMES, 'level', 'seed', 'onInfo']);
 const ANALYSE_OPTIONS = new Set(['fen', 'moves']);
+const ENGINE_OPTIONS = new Set(['wasmURL', 'workerURL']);
 // When a request sets no limit at all, the engine thinks for a second.
 const DEFAULT_MOVETIME = 1000;
 
 function fail(message) {
   throw new TypeError(`quill-chess: ${message}`);
+}
+
+// createEngine's options, the same in browsers and under Node.
+export function checkEngineOptions(options) {
+  return checkKeys(options, ENGINE_OPTIONS, 'createEngine');
 }
 
 function checkKeys(options, allowed, what) {
@@ -144,7 +150,7 @@ export class Engine {
   #searches = [];
   #closed = null;
   #ready;
-  #readyWaiters = [];
+  #settleReady;
 
   /** Every line the engine writes, for those who want the UCI text too. */
   onLine = null;
@@ -154,7 +160,7 @@ export class Engine {
 
   constructor(transport) {
     this.#transport = transport;
-    this.#ready = new Promise((resolve, reject) => this.#readyWaiters.push({ resolve, reject }));
+    this.#ready = new Promise((resolve, reject) => { this.#settleReady = { resolve, reject }; });
     this.#ready.catch(() => {});
   }
 
@@ -179,19 +185,20 @@ export class Engine {
     } else if (line.startsWith('bestmove')) {
       const search = this.#searches.shift();
       if (!search) return;
-      const move = line.split(/\s+/)[1];
+      const word = line.split(/\s+/)[1];
+      const move = word && word !== '0000' && word !== '(none)' ? word : null;
       const scored = search.scored;
       search.resolve({
-        move: move && move !== '0000' && move !== '(none)' ? move : null,
+        move,
         depth: scored ? scored.depth : 0,
         score: scored ? scored.score : null,
         nodes: search.nodes,
-        pv: scored && scored.pv[0] === move ? scored.pv : move && move !== '0000' ? [move] : [],
+        pv: scored && move !== null && scored.pv[0] === move ? scored.pv : move !== null ? [move] : [],
       });
     } else if (line === 'uciok') {
       this.#transport.send('isready');
     } else if (line === 'readyok') {
-      for (const waiter of this.#readyWaiters.splice(0)) waiter.resolve(this);
+      this.#settleReady.resolve(this);
     } else if (line.startsWith('id name ')) {
       this.name = line.slice(8);
     } else if (line.startsWith('id version ')) {
@@ -206,7 +213,7 @@ export class Engine {
   #close(error) {
     if (this.#closed) return;
     this.#closed = error;
-    for (const waiter of this.#readyWaiters.splice(0)) waiter.reject(error);
+    this.#settleReady.reject(error);
     for (const search of this.#searches.splice(0)) search.reject(error);
   }
 

@@ -1,18 +1,13 @@
 // quill-chess under Node: the engine runs in the caller's own thread, and
 // lets the event loop run while it searches.
 import { fileURLToPath } from 'node:url';
-import { Engine } from './engine.js';
-
-const OPTIONS = new Set(['wasmURL', 'workerURL']);
+import { Engine, checkEngineOptions } from './engine.js';
 
 // The package's createEngine, over quill.js (which exports start and
 // nodeWasm).
 export function nodeCreateEngine(quill) {
   return async function createEngine(options = {}) {
-    if (options === null || typeof options !== 'object') throw new TypeError('quill-chess: createEngine takes an options object');
-    for (const key of Object.keys(options)) {
-      if (!OPTIONS.has(key)) throw new TypeError(`quill-chess: createEngine has no option "${key}"`);
-    }
+    checkEngineOptions(options);
     // workerURL is a browser's matter; Node runs no worker for the engine.
     let path;
     if (options.wasmURL !== undefined) {

@@ -11,6 +11,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launchChromium, serve } from './serve.mjs';
+import { check, finish } from './check.mjs';
 
 const root = fileURLToPath(new URL('..', import.meta.url));
 const screenshotArg = process.argv.indexOf('--screenshot');
@@ -18,12 +19,6 @@ const screenshotFile = screenshotArg > 0 ? process.argv[screenshotArg + 1] : nul
 
 function serveWeb(isolated) {
   return serve(root, isolated ? { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' } : {});
-}
-
-let failures = 0;
-function check(condition, text) {
-  console.log((condition ? 'ok   ' : 'FAIL ') + text);
-  if (!condition) failures++;
 }
 
 // Drags a piece as a person does: press on one square, release on another.
@@ -128,5 +123,5 @@ try {
 } finally {
   await browser.close();
 }
-console.log(failures === 0 ? 'browser: all passed' : `browser: ${failures} failed`);
-process.exit(failures === 0 ? 0 : 1);
+finish('browser');
+process.exit();

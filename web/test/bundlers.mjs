@@ -18,6 +18,7 @@ import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import { Chess } from 'chess.js';
 import { launchChromium, serve } from './serve.mjs';
+import { check, finish } from './check.mjs';
 
 const [tarball, workdirArg] = process.argv.slice(2);
 if (!tarball || !workdirArg) {
@@ -26,12 +27,6 @@ if (!tarball || !workdirArg) {
 }
 const work = resolve(workdirArg);
 const apps = fileURLToPath(new URL('apps/', import.meta.url));
-
-let failures = 0;
-function check(condition, text) {
-  console.log((condition ? 'ok   ' : 'FAIL ') + text);
-  if (!condition) failures++;
-}
 
 function sh(command, args, cwd) {
   console.log(`$ ${command} ${args.join(' ')}   (in ${cwd.replace(work, 'WORKDIR')})`);
@@ -173,5 +168,5 @@ try {
   for (const server of servers) server.close();
   await browser.close();
 }
-console.log(failures === 0 ? 'bundlers: all passed' : `bundlers: ${failures} failed`);
-process.exit(failures === 0 ? 0 : 1);
+finish('bundlers');
+process.exit();

@@ -6,14 +6,9 @@
 //   node test/node-api.mjs       (from web/, after the build)
 import { createRequire } from 'node:module';
 import createEngine from '../dist/quill.js';
+import { check, finish } from './check.mjs';
 
 const require = createRequire(import.meta.url);
-let failures = 0;
-function check(condition, text) {
-  console.log((condition ? 'ok   ' : 'FAIL ') + text);
-  if (!condition) failures++;
-}
-
 // Resolves with the first line that matches, or null after timeoutMillis.
 function waitFor(engine, pattern, timeoutMillis) {
   return new Promise((resolve) => {
@@ -72,5 +67,4 @@ second.terminate();
 const status = await Promise.race([exited, new Promise((r) => setTimeout(() => r('none'), 3000))]);
 check(status === 0, `quit ends the engine with status ${status}, and not the caller`);
 
-console.log(failures === 0 ? 'node module: all passed' : `node module: ${failures} failed`);
-process.exitCode = failures === 0 ? 0 : 1;
+finish('node module');

@@ -9,17 +9,12 @@ import { execFileSync } from 'node:child_process';
 import { cpSync, readFileSync, rmSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { check, finish } from './check.mjs';
 
 const work = join(resolve(process.argv[2] ?? ''), 'types');
 const tsc = fileURLToPath(new URL('../node_modules/typescript/bin/tsc', import.meta.url));
 rmSync(work, { recursive: true, force: true });
 cpSync(fileURLToPath(new URL('types/', import.meta.url)), work, { recursive: true });
-
-let failures = 0;
-function check(condition, text) {
-  console.log((condition ? 'ok   ' : 'FAIL ') + text);
-  if (!condition) failures++;
-}
 
 function compile(project) {
   try {
@@ -49,5 +44,5 @@ check(!passed && missing.length === 0 && unexpected.length === 0,
   `tsc rejects each of the ${expected.size} mistakes of wrong.ts` +
   (missing.length ? `; not caught: ${missing.join(', ')}` : '') + (unexpected.length ? `; errors on other lines: ${unexpected.join(', ')}` : ''));
 
-console.log(failures === 0 ? 'types: all passed' : `types: ${failures} failed`);
-process.exit(failures === 0 ? 0 : 1);
+finish('types');
+process.exit();
