@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the WebAssembly engine into the npm package under web/, installs
-# the package's development tools and the demo page's packages (pinned by
+# the package's development tools and the play page's packages (pinned by
 # web/package-lock.json), and assembles the package's entries and types.
 #
 #   scripts/web-build.sh            build web/dist/quill.js and quill.wasm

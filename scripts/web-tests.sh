@@ -3,7 +3,7 @@
 # signature, the perft suites, the pipe tests against the quill command, the
 # package's logic and module interfaces), as the npm tarball installed into
 # empty folders (Node; apps built by Vite, webpack and esbuild and opened in
-# headless Chromium; TypeScript), and in Chromium through the demo page. Prints the figures
+# headless Chromium; TypeScript), and in Chromium through the play page. Prints the figures
 # of the build: gzipped size, bench speed against the native release build,
 # start-up time.
 #
@@ -115,6 +115,7 @@ step "search speed in Chromium against the native engine, and createEngine() to 
 step "start-up to uciok"
 (cd web && node test/startup.mjs 7 node-alone "node dist/quill.js" "$root/build/release/quill")
 
-step "the demo page in headless Chromium"
-(cd web && node test/browser.mjs --screenshot "$root/build/web/demo.png")
+step "the play page in headless Chromium: a desktop and a phone"
+mkdir -p build/web/screenshots
+(cd web && node test/page.mjs --screenshots "$root/build/web/screenshots")
 step "done"

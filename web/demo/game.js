@@ -1,0 +1,348 @@
+// The game against Quill as data: a start position, the moves played (in the
+// coordinate form the engine speaks), who plays which side, the level, the
+// clocks and the result. Everything here is plain and serialisable, so that
+// the page can keep a game in localStorage and the rules can be checked in
+// Node without a browser.
+import { Chess, DEFAULT_POSITION } from '../node_modules/chess.js/dist/esm/chess.js';
+
+export const TIME_CONTROLS = {
+  none: null,
+  '3+2': { initial: 180000, increment: 2000 },
+  '5+0': { initial: 300000, increment: 0 },
+  '10+5': { initial: 600000, increment: 5000 },
+};
+
+const other = (side) => (side === 'w' ? 'b' : 'w');
+
+function today(date = new Date()) {
+  const pad = (n) => String(n).padStart(2, '0');
+  return `${date.getFullYear()}.${pad(date.getMonth() + 1)}.${pad(date.getDate())}`;
+}
+
+// human: 'w' or 'b'. startFen: null for the usual start. moves: coordinate
+// moves already played from startFen (a loaded PGN).
+export function newGame({ human = 'w', level = 3, timeControl = 'none', startFen = null, moves = [], seed, date } = {}) {
+  const clock = TIME_CONTROLS[timeControl] ?? null;
+  const game = {
+    startFen,
+    moves: [...moves],
+    human,
+    level,
+    timeControl: clock ? timeControl : 'none',
+    // Each side's time left when its turn began, and after every move.
+    times: clock ? { w: clock.initial, b: clock.initial } : null,
+    clockHistory: clock ? moves.map(() => ({ w: clock.initial, b: clock.initial })) : [],
+    result: null,
+    // Levels below full strength choose with a seeded chance: a reload
+    // replays the same choices.
+    seed: seed ?? Math.floor(Math.random() * 2 ** 31),
+    date: date ?? today(),
+  };
+  // A loaded position may already be over.
+  game.result = judge(replay(game));
+  return game;
+}
+
+export function clockOf(game) {
+  return TIME_CONTROLS[game.timeControl] ?? null;
+}
+
+// A chess.js game at the given ply (all moves by default).
+export function replay(game, ply = game.moves.length) {
+  const chess = new Chess(game.startFen ?? DEFAULT_POSITION);
+  for (const move of game.moves.slice(0, ply)) chess.move(toMoveObject(move));
+  return chess;
+}
+
+export function toMoveObject(uci) {
+  return { from: uci.slice(0, 2), to: uci.slice(2, 4), promotion: uci.length > 4 ? uci[4] : undefined };
+}
+
+export const toUci = (move) => move.from + move.to + (move.promotion ?? '');
+
+export function sideToMove(game, ply = game.moves.length) {
+  const first = (game.startFen ?? DEFAULT_POSITION).split(/\s+/)[1] === 'b' ? 'b' : 'w';
+  return ply % 2 === 0 ? first : other(first);
+}
+
+export const isOver = (game) => game.result !== null;
+export const quillToMove = (game) => !isOver(game) && sideToMove(game) !== game.human;
+
+// How the position itself ends the game, or null.
+export function judge(chess) {
+  const turn = chess.turn();
+  if (chess.isCheckmate()) return { winner: other(turn), reason: 'checkmate' };
+  if (chess.isStalemate()) return { winner: null, reason: 'stalemate' };
+  if (chess.isInsufficientMaterial()) return { winner: null, reason: 'material' };
+  if (chess.isThreefoldRepetition()) return { winner: null, reason: 'repetition' };
+  if (chess.isDrawByFiftyMoves()) return { winner: null, reason: 'fifty' };
+  return null;
+}
+
+// Whether a side could still mate at all: a flag fall against a side that
+// cannot is a draw.
+export function canMate(chess, side) {
+  let minors = 0;
+  let opponentOnlyKing = true;
+  for (const row of chess.board()) {
+    for (const piece of row) {
+      if (!piece || piece.type === 'k') continue;
+      if (piece.color !== side) opponentOnlyKing = false;
+      else if (piece.type === 'n' || piece.type === 'b') minors++;
+      else return true;
+    }
+  }
+  return minors > 1 || (minors === 1 && !opponentOnlyKing);
+}
+
+// Plays a legal coordinate move; elapsed is the mover's thinking time in ms
+// (ignored without a clock). Returns the chess.js move, or null if illegal.
+export function play(game, uci, elapsed = 0) {
+  if (isOver(game)) return null;
+  const chess = replay(game);
+  let move;
+  try {
+    move = chess.move(toMoveObject(uci));
+  } catch {
+    return null;
+  }
+  const mover = move.color;
+  game.moves.push(toUci(move));
+  const clock = clockOf(game);
+  if (clock) {
+    game.times[mover] = Math.max(0, game.times[mover] - elapsed) + clock.increment;
+    game.clockHistory.push({ ...game.times });
+  }
+  const ended = judge(chess);
+  if (ended) game.result = ended;
+  return move;
+}
+
+// The side to move ran out of time.
+export function flagFall(game) {
+  if (isOver(game)) return;
+  const loser = sideToMove(game);
+  game.times[loser] = 0;
+  game.result = canMate(replay(game), other(loser))
+    ? { winner: other(loser), reason: 'time' }
+    : { winner: null, reason: 'time-material' };
+}
+
+export function resign(game) {
+  if (isOver(game)) return;
+  game.result = { winner: other(game.human), reason: 'resignation' };
+}
+
+// The ply of the player's last turn before now, or null when there is none:
+// one ply back when Quill is (or would be) to move, two when the player is.
+export function takeBackTarget(game) {
+  for (let ply = game.moves.length - 1; ply >= 0; ply--) {
+    if (sideToMove(game, ply) === game.human) return ply;
+  }
+  return null;
+}
+
+export function takeBack(game) {
+  const ply = takeBackTarget(game);
+  if (ply === null) return false;
+  game.moves.length = ply;
+  game.result = null;
+  const clock = clockOf(game);
+  if (clock) {
+    game.clockHistory.length = ply;
+    game.times = ply > 0 ? { ...game.clockHistory[ply - 1] } : { w: clock.initial, b: clock.initial };
+  }
+  return true;
+}
+
+export function resultText(game) {
+  const result = game.result;
+  if (!result) return '';
+  const you = result.winner === game.human;
+  switch (result.reason) {
+    case 'checkmate': return you ? 'You won by checkmate' : 'Quill won by checkmate';
+    case 'time': return you ? 'You won on time' : 'Quill won on time';
+    case 'resignation': return 'You resigned';
+    case 'stalemate': return 'Draw by stalemate';
+    case 'repetition': return 'Draw by repetition';
+    case 'fifty': return 'Draw by the 50-move rule';
+    case 'material': return 'Draw by insufficient material';
+    case 'time-material': return 'Draw: time ran out, but the other side cannot mate';
+    default: return 'Game over';
+  }
+}
+
+export function pgnResult(game) {
+  if (!game.result) return '*';
+  if (game.result.winner === 'w') return '1-0';
+  if (game.result.winner === 'b') return '0-1';
+  return '1/2-1/2';
+}
+
+export function pgn(game, site = '?') {
+  const chess = replay(game);
+  const quill = `Quill (level ${game.level})`;
+  const result = pgnResult(game);
+  chess.setHeader('Event', 'Casual game against Quill');
+  chess.setHeader('Site', site);
+  chess.setHeader('Date', game.date);
+  chess.setHeader('Round', '-');
+  chess.setHeader('White', game.human === 'w' ? 'You' : quill);
+  chess.setHeader('Black', game.human === 'b' ? 'You' : quill);
+  chess.setHeader('Result', result);
+  const clock = clockOf(game);
+  chess.setHeader('TimeControl', clock ? `${clock.initial / 1000}+${clock.increment / 1000}` : '-');
+  if (game.result) {
+    const reason = game.result.reason;
+    chess.setHeader('Termination', reason === 'time' || reason === 'time-material' ? 'time forfeit' : 'normal');
+  }
+  // chess.js writes the result after the moves only once the rules end the
+  // game; a flag fall or a resignation needs saying.
+  const text = chess.pgn();
+  return /(\*|1-0|0-1|1\/2-1\/2)\s*$/.test(text) ? text.replace(/(\*|1-0|0-1|1\/2-1\/2)\s*$/, result) : `${text} ${result}`;
+}
+
+// A move typed by a person: SAN ("Nf3", "exd5", "O-O", "e8=Q") or
+// coordinates ("g1f3", "g1-f3", "e7e8q"). Returns the coordinate move, or null.
+export function readTypedMove(chess, text) {
+  const typed = text.trim();
+  const coordinate = /^([a-h][1-8])[-x]?([a-h][1-8])=?([qrbnQRBN])?$/.exec(typed);
+  const attempts = coordinate
+    ? [{ from: coordinate[1], to: coordinate[2], promotion: coordinate[3]?.toLowerCase() }]
+    : [typed, typed.replace(/0/g, 'O')];
+  for (const attempt of attempts) {
+    try {
+      const move = new Chess(chess.fen()).move(attempt);
+      // A coordinate move to the last rank without a piece promotes to a queen.
+      if (move) return toUci(move);
+    } catch {
+      if (coordinate && !coordinate[3]) {
+        try {
+          const move = new Chess(chess.fen()).move({ ...attempt, promotion: 'q' });
+          if (move) return toUci(move);
+        } catch { /* not a move */ }
+      }
+    }
+  }
+  return null;
+}
+
+// Castling rights that the pieces cannot back up are dropped, so that no
+// impossible castle is offered.
+function cleanCastling(fen) {
+  const fields = fen.trim().split(/\s+/);
+  if (fields.length < 3 || fields[2] === '-') return fields.join(' ');
+  const chess = new Chess(fields.join(' '));
+  const has = (square, color, type) => {
+    const piece = chess.get(square);
+    return piece && piece.color === color && piece.type === type;
+  };
+  const keep = { K: ['e1', 'h1', 'w'], Q: ['e1', 'a1', 'w'], k: ['e8', 'h8', 'b'], q: ['e8', 'a8', 'b'] };
+  let rights = '';
+  for (const flag of 'KQkq') {
+    const [king, rook, color] = keep[flag];
+    if (fields[2].includes(flag) && has(king, color, 'k') && has(rook, color, 'r')) rights += flag;
+  }
+  fields[2] = rights || '-';
+  return fields.join(' ');
+}
+
+function checkStart(chess) {
+  // The side that has just moved cannot be left in check.
+  const turn = chess.turn();
+  const [king] = chess.findPiece({ type: 'k', color: other(turn) });
+  if (chess.isAttacked(king, turn)) throw new Error('the side not to move is in check');
+}
+
+// A FEN, or a PGN (with or without a SetUp/FEN start). Returns
+// { startFen, moves } or throws an Error saying why.
+export function readPosition(text) {
+  const input = text.trim();
+  if (input === '') throw new Error('the box is empty');
+  const looksLikeFen = !input.includes('[') && /^[pnbrqkPNBRQK1-8]+(\/[pnbrqkPNBRQK1-8]+){7}(\s|$)/.test(input);
+  if (looksLikeFen) {
+    const fen = cleanCastling(new Chess(input).fen());
+    const chess = new Chess(fen);
+    checkStart(chess);
+    return { startFen: fen === DEFAULT_POSITION ? null : fen, moves: [] };
+  }
+  const chess = new Chess();
+  try {
+    chess.loadPgn(input);
+  } catch (error) {
+    throw new Error(`neither a FEN nor a PGN: ${error.message}`);
+  }
+  const history = chess.history({ verbose: true });
+  let startFen = history.length > 0 ? history[0].before : chess.fen();
+  startFen = cleanCastling(startFen);
+  checkStart(new Chess(startFen));
+  // Replayed from the cleaned start, so the moves are legal as the engine
+  // will see them.
+  const replayed = new Chess(startFen);
+  const moves = history.map((move) => toUci(replayed.move(toMoveObject(toUci(move)))));
+  return { startFen: startFen === DEFAULT_POSITION ? null : startFen, moves };
+}
+
+// A score from the engine (from the side to move) as a person reads it,
+// from White's side: "+0.35", "-1.20", "#3" (White mates in 3), "#-3".
+export function scoreText(score, turn) {
+  if (!score) return '';
+  const sign = turn === 'w' ? 1 : -1;
+  if (score.mate !== undefined) {
+    if (score.mate === 0) return turn === 'w' ? '#-0' : '#0';
+    return `#${score.mate * sign}`;
+  }
+  const pawns = (score.cp * sign) / 100;
+  return (pawns > 0 ? '+' : pawns < 0 ? '-' : '') + Math.abs(pawns).toFixed(2);
+}
+
+// White's share of the evaluation bar, 0 to 1.
+export function whiteShare(score, turn) {
+  if (!score) return 0.5;
+  const sign = turn === 'w' ? 1 : -1;
+  if (score.mate !== undefined) {
+    if (score.mate === 0) return turn === 'w' ? 0 : 1;
+    return score.mate * sign > 0 ? 1 : 0;
+  }
+  return 1 / (1 + Math.exp((-score.cp * sign) / 250));
+}
+
+// A line of coordinate moves in SAN, from the given position; it stops at
+// the first move that is not legal there.
+export function sanLine(fen, moves) {
+  const chess = new Chess(fen);
+  const out = [];
+  for (const uci of moves) {
+    let move;
+    try {
+      move = chess.move(toMoveObject(uci));
+    } catch {
+      break;
+    }
+    const number = chess.moveNumber() - (move.color === 'b' ? 1 : 0);
+    if (move.color === 'w') out.push(`${number}. ${move.san}`);
+    else out.push(out.length === 0 ? `${number}… ${move.san}` : move.san);
+  }
+  return out.join(' ');
+}
+
+// A saved game, checked: anything that does not replay is refused (null).
+export function restore(json) {
+  try {
+    const game = JSON.parse(json);
+    if (!game || !Array.isArray(game.moves) || !['w', 'b'].includes(game.human)) return null;
+    if (!Number.isInteger(game.level) || game.level < 1 || game.level > 8) return null;
+    if (!(game.timeControl in TIME_CONTROLS)) return null;
+    const chess = replay(game);
+    if (game.moves.some((m) => typeof m !== 'string') || chess.history().length !== game.moves.length) return null;
+    if (clockOf(game)) {
+      if (!game.times || !Number.isFinite(game.times.w) || !Number.isFinite(game.times.b)) return null;
+      if (!Array.isArray(game.clockHistory) || game.clockHistory.length !== game.moves.length) return null;
+    }
+    if (!Number.isInteger(game.seed)) game.seed = 1;
+    if (typeof game.date !== 'string') game.date = today();
+    return game;
+  } catch {
+    return null;
+  }
+}

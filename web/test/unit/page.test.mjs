@@ -1,0 +1,152 @@
+// The play page's game record (demo/game.js): results, take-backs, clocks,
+// typed moves, loaded positions, the PGN and what a reload restores. chess.js,
+// which the page also uses, reads the PGN back.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { Chess } from 'chess.js';
+import {
+  flagFall, newGame, pgn, play, quillToMove, readPosition, readTypedMove, replay, resign, restore,
+  resultText, scoreText, takeBack, takeBackTarget, whiteShare,
+} from '../../demo/game.js';
+
+function gameOf(moves, options = {}) {
+  const game = newGame({ date: '2026.01.02', seed: 7, ...options });
+  for (const move of moves) assert.ok(play(game, move, 1000), `${move} is legal`);
+  return game;
+}
+
+test('the result line names who won and why', () => {
+  const cases = [
+    // [human, start, moves, line]
+    ['w', null, ['f2f3', 'e7e5', 'g2g4', 'd8h4'], 'Quill won by checkmate'],
+    ['b', null, ['f2f3', 'e7e5', 'g2g4', 'd8h4'], 'You won by checkmate'],
+    ['w', '4k3/8/8/8/8/8/3q4/4K3 w - - 0 1', ['e1d2'], 'Draw by insufficient material'],
+    ['w', '7k/8/5QK1/8/8/8/8/8 w - - 0 1', ['f6f7'], 'Draw by stalemate'],
+    ['w', null, ['g1f3', 'g8f6', 'f3g1', 'f6g8', 'g1f3', 'g8f6', 'f3g1', 'f6g8'], 'Draw by repetition'],
+    ['b', '4k3/8/8/8/8/8/R7/4K3 w - - 99 80', ['a2a3'], 'Draw by the 50-move rule'],
+  ];
+  for (const [human, startFen, moves, line] of cases) {
+    const game = gameOf(moves, { human, startFen });
+    assert.equal(resultText(game), line, moves.join(' '));
+    assert.equal(play(game, replay(game).moves({ verbose: true })[0]?.lan ?? 'a1a2'), null, 'no move after the end');
+  }
+});
+
+test('a flag fall loses, unless the other side cannot mate; a resignation loses', () => {
+  const timed = gameOf(['e2e4'], { human: 'w', timeControl: '3+2' });
+  flagFall(timed); // Quill's flag
+  assert.equal(resultText(timed), 'You won on time');
+  assert.equal(timed.times.b, 0);
+
+  const bare = gameOf([], { human: 'b', startFen: '4k3/8/8/8/8/8/4P3/4K3 b - - 0 1', timeControl: '5+0' });
+  flagFall(bare); // the player's flag, with a bare king against Quill's pawn
+  assert.equal(resultText(bare), 'Quill won on time');
+  const lone = gameOf([], { human: 'w', startFen: '4k3/8/8/8/8/8/4P3/4K3 w - - 0 1', timeControl: '5+0' });
+  flagFall(lone); // the player's flag, and Quill has only its king
+  assert.equal(resultText(lone), 'Draw: time ran out, but the other side cannot mate');
+
+  const resigned = gameOf(['e2e4'], { human: 'b' });
+  resign(resigned);
+  assert.equal(resultText(resigned), 'You resigned');
+  assert.match(pgn(resigned), /1\. e4 1-0$/);
+});
+
+test('take back returns to the player\'s last turn, with its clocks', () => {
+  const cases = [
+    // [human, moves, the ply taken back to]
+    ['w', [], null],
+    ['w', ['e2e4'], 0], // during Quill's thought
+    ['w', ['e2e4', 'e7e5'], 0],
+    ['w', ['e2e4', 'e7e5', 'g1f3'], 2],
+    ['b', ['e2e4'], null], // only Quill's first move
+    ['b', ['e2e4', 'e7e5'], 1],
+    ['b', ['e2e4', 'e7e5', 'g1f3'], 1],
+    ['w', ['f2f3', 'e7e5', 'g2g4', 'd8h4'], 2], // mated by Quill
+    ['b', ['f2f3', 'e7e5', 'g2g4', 'd8h4'], 3], // mated Quill
+  ];
+  for (const [human, moves, ply] of cases) {
+    const game = gameOf(moves, { human, timeControl: '5+0' });
+    assert.equal(takeBackTarget(game), ply, `${human}: ${moves.join(' ')}`);
+    assert.equal(takeBack(game), ply !== null);
+    if (ply === null) continue;
+    assert.equal(game.moves.length, ply);
+    assert.equal(game.result, null);
+    assert.equal(quillToMove(game), false);
+    assert.deepEqual(game.times, ply === 0 ? { w: 300000, b: 300000 } : gameOf(moves.slice(0, ply), { timeControl: '5+0' }).times);
+  }
+});
+
+test('a move gives the mover its increment and takes its thinking time', () => {
+  const game = gameOf([], { timeControl: '10+5' });
+  play(game, 'e2e4', 12000);
+  play(game, 'e7e5', 3000);
+  assert.deepEqual(game.times, { w: 600000 - 12000 + 5000, b: 600000 - 3000 + 5000 });
+  assert.deepEqual(game.clockHistory, [{ w: 593000, b: 600000 }, { w: 593000, b: 602000 }]);
+});
+
+test('typed moves: SAN, coordinates, castling with zeros, promotions', () => {
+  const chess = new Chess('r3k2r/1P6/8/8/8/8/8/R3K2R w KQkq - 0 1');
+  const cases = [
+    ['O-O', 'e1g1'], ['0-0-0', 'e1c1'], ['e1g1', 'e1g1'], ['Ra1-a8', 'a1a8'], ['a1-a8', 'a1a8'], ['Ra1a9', null],
+    ['Rxa8', 'a1a8'], ['bxa8=N', 'b7a8n'], ['b7a8n', 'b7a8n'], ['b7b8', 'b7b8q'], ['b8=R', 'b7b8r'],
+    ['Kf3', null], ['', null], ['hello', null], [' Kd1 ', 'e1d1'],
+  ];
+  for (const [typed, uci] of cases) assert.equal(readTypedMove(chess, typed), uci, typed);
+});
+
+test('loading: FEN and PGN, impossible castling dropped, impossible positions refused', () => {
+  assert.deepEqual(readPosition('rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1'), { startFen: null, moves: [] });
+  assert.equal(readPosition('4k3/8/8/8/8/8/8/4K2R w KQkq - 0 1').startFen, '4k3/8/8/8/8/8/8/4K2R w K - 0 1');
+  assert.deepEqual(readPosition('[Event "x"]\n\n1. e4 e5 2. Nf3 *'), { startFen: null, moves: ['e2e4', 'e7e5', 'g1f3'] });
+  assert.deepEqual(readPosition('[SetUp "1"]\n[FEN "8/P6k/8/8/8/8/8/K7 w - - 0 1"]\n\n1. a8=Q *'),
+    { startFen: '8/P6k/8/8/8/8/8/K7 w - - 0 1', moves: ['a7a8q'] });
+  for (const bad of ['', 'hello', '4k3/8/8/8/8/8/8/8 w - - 0 1', '4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1', '1. e5']) {
+    assert.throws(() => readPosition(bad), Error, JSON.stringify(bad));
+  }
+  // A loaded position may be over already.
+  const mated = newGame({ ...readPosition('7k/6Q1/6K1/8/8/8/8/8 b - - 0 1'), human: 'b' });
+  assert.equal(resultText(mated), 'Quill won by checkmate');
+});
+
+test('the PGN: headers, a set-up start, and chess.js reads it back', () => {
+  const game = gameOf(['e7e5', 'g1f3'], { human: 'b', level: 4, timeControl: '3+2', startFen: 'rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1' });
+  const text = pgn(game, 'https://example.org/play/');
+  const read = new Chess();
+  read.loadPgn(text);
+  assert.deepEqual(read.getHeaders(), {
+    Event: 'Casual game against Quill', Site: 'https://example.org/play/', Date: '2026.01.02', Round: '-',
+    White: 'Quill (level 4)', Black: 'You', Result: '*', SetUp: '1', FEN: game.startFen, TimeControl: '180+2',
+  });
+  assert.deepEqual(read.history(), ['e5', 'Nf3']);
+});
+
+test('scores as people read them, from White\'s side', () => {
+  // [score, side to move, text, White's share of the bar: above, at or below half, or all or none]
+  const cases = [
+    [{ cp: 35 }, 'w', '+0.35', 'above'], [{ cp: 35 }, 'b', '-0.35', 'below'], [{ cp: 0 }, 'b', '0.00', 'half'],
+    [{ mate: 3 }, 'w', '#3', 1], [{ mate: 3 }, 'b', '#-3', 0], [{ mate: -2 }, 'w', '#-2', 0], [{ mate: -2 }, 'b', '#2', 1],
+  ];
+  for (const [score, turn, text, share] of cases) {
+    assert.equal(scoreText(score, turn), text);
+    const bar = whiteShare(score, turn);
+    if (share === 'above') assert.ok(bar > 0.5 && bar < 1);
+    else if (share === 'below') assert.ok(bar < 0.5 && bar > 0);
+    else if (share === 'half') assert.equal(bar, 0.5);
+    else assert.equal(bar, share);
+  }
+});
+
+test('a saved game comes back whole, and anything broken is refused', () => {
+  const game = gameOf(['e2e4', 'c7c5'], { timeControl: '5+0', level: 6 });
+  assert.deepEqual(restore(JSON.stringify(game)), game);
+  const broken = [
+    'not json', 'null', '{}',
+    JSON.stringify({ ...game, moves: ['e2e4', 'e2e4'] }),
+    JSON.stringify({ ...game, level: 9 }),
+    JSON.stringify({ ...game, human: 'x' }),
+    JSON.stringify({ ...game, timeControl: '1+0' }),
+    JSON.stringify({ ...game, times: null }),
+    JSON.stringify({ ...game, startFen: 'garbage' }),
+  ];
+  for (const text of broken) assert.equal(restore(text), null, text);
+});
