@@ -5,6 +5,7 @@ import { Chessboard, BORDER_TYPE, COLOR, INPUT_EVENT_TYPE } from '../node_module
 import { Markers, MARKER_TYPE } from '../node_modules/cm-chessboard/src/extensions/markers/Markers.js';
 import { Arrows, ARROW_TYPE } from '../node_modules/cm-chessboard/src/extensions/arrows/Arrows.js';
 import { PromotionDialog, PROMOTION_DIALOG_RESULT_TYPE } from '../node_modules/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js';
+import { Accessibility } from '../node_modules/cm-chessboard/src/extensions/accessibility/Accessibility.js';
 import { LEVELS, MAX_LEVEL } from '../dist/index.mjs';
 import {
   TIME_CONTROLS, clockOf, flagFall, isOver, judge, newGame, pgn, play, quillToMove, readPosition,
@@ -76,8 +77,14 @@ function schedule() {
   if (job && want && job.key === want.key) return;
   stopJob();
   if (!want) return;
-  if (want.kind === 'move') startQuillMove(want.key);
-  else startAnalysis(want.key, want.ply);
+  try {
+    if (want.kind === 'move') startQuillMove(want.key);
+    else startAnalysis(want.key, want.ply);
+  } catch (error) {
+    job = null;
+    engineError = error.message;
+    render();
+  }
 }
 
 function stopJob() {
@@ -316,7 +323,7 @@ function setNotice(text) {
 }
 
 function statusText() {
-  if (engineError) return `The engine could not start: ${engineError}`;
+  if (engineError) return `The engine failed: ${engineError}`;
   if (isOver(game)) return resultText(game) + '.';
   const check = chess.inCheck() ? 'Check. ' : '';
   if (quillToMove(game)) return engine ? 'Quill is thinking…' : 'Loading the engine…';
@@ -535,6 +542,9 @@ export function startPage(enginePromise) {
       { class: Markers, props: { autoMarkers: SELECTED } },
       { class: Arrows },
       { class: PromotionDialog },
+      // The position for screen readers, as a table and as lists of pieces;
+      // moves are typed into the move box.
+      { class: Accessibility, props: { language: 'en', movePieceForm: false, boardAsTable: true, piecesAsList: true } },
     ],
   });
 
@@ -625,6 +635,7 @@ export function startPage(enginePromise) {
 
   render();
   enginePromise.then((ready) => {
+    performance.mark('quill-engine-ready');
     engine = ready;
     render();
     schedule();

@@ -335,12 +335,12 @@ scenario('a reload keeps the game', async (page) => {
 scenario('the engine starts before the board\'s libraries load', async (page) => {
   await engineReady(page);
   const order = await page.evaluate(() => {
-    const mark = performance.getEntriesByName('quill-engine-created')[0].startTime;
+    const mark = (name) => performance.getEntriesByName(name)[0].startTime;
     const board = performance.getEntriesByType('resource').find((entry) => entry.name.endsWith('/Chessboard.js'));
-    const worker = performance.getEntriesByType('resource').find((entry) => entry.name.endsWith('/dist/quill.js'));
-    return { mark, board: board.startTime, worker: worker ? worker.startTime : null };
+    return { created: mark('quill-engine-created'), board: board.startTime, drawn: mark('quill-board-loaded'), ready: mark('quill-engine-ready') };
   });
-  check(order.mark < order.board, `the worker is created at ${order.mark.toFixed(0)} ms, the board's library is requested at ${order.board.toFixed(0)} ms`);
+  check(order.created < order.board, `from navigation: the worker is created at ${order.created.toFixed(0)} ms, the board's library requested at ${order.board.toFixed(0)} ms `
+    + `and loaded at ${order.drawn.toFixed(0)} ms; the engine answered uci and isready at ${order.ready.toFixed(0)} ms`);
 });
 
 scenario('phone: nothing overlaps or scrolls sideways, the board fills the width', async (page) => {
