@@ -521,11 +521,10 @@ async function copy(text, what) {
 
 // ---- start -----------------------------------------------------------------------
 
+// The package's levels, weakest first; the last plays at full strength.
 function levelName(level) {
-  const settings = LEVELS[level];
-  if (settings.depth) return `${level} · searches ${settings.depth} plies`;
-  if (settings.nodes) return `${level} · searches ${Math.round(settings.nodes / 1000).toLocaleString('en')}k positions`;
-  return `${level} · full strength`;
+  if (level === 1) return '1 (weakest)';
+  return LEVELS[level].blunder === 0 ? `${level} (full strength)` : String(level);
 }
 
 export function startPage(enginePromise) {
