@@ -24,7 +24,8 @@ const WAIT = { timeout: 30000 };
 
 // ---- driving the page ------------------------------------------------------
 
-async function openPage(browser, server, { phone = false } = {}) {
+async function openPage(browser, servers, { phone = false, isolated = false } = {}) {
+  const server = isolated ? servers.isolated : servers.plain;
   const context = await browser.newContext(phone
     ? { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true }
     : { viewport: { width: 1100, height: 820 } });
@@ -313,8 +314,9 @@ scenario('the move box takes SAN and coordinates', async (page) => {
   check(!(await page.isVisible('#viewing')), 'End returns to the game');
 });
 
-scenario('a reload keeps the game', async (page) => {
+scenario('a reload keeps the game (on a cross-origin isolated page)', async (page) => {
   await engineReady(page);
+  check(await page.evaluate(() => self.crossOriginIsolated), 'the page is cross-origin isolated, and the engine runs there too');
   await select(page, 'Clock', '10+5');
   await select(page, 'Level', '2');
   await select(page, 'Colour', 'b');
@@ -330,7 +332,7 @@ scenario('a reload keeps the game', async (page) => {
   await waitForPlayer(page);
   await playerMove(page, await someLegalMove(page));
   check((await moves(page)).length === before.moves.length + 2, 'the game goes on after the reload');
-});
+}, { isolated: true });
 
 scenario('the engine starts before the board\'s libraries load', async (page) => {
   await engineReady(page);
@@ -402,11 +404,14 @@ const browser = await launchChromium();
 if (browser === null) process.exit(0);
 const { createEngine } = await import('../dist/node.mjs');
 const player = await createEngine();
-const server = await serve(root);
+const servers = {
+  plain: await serve(root),
+  isolated: await serve(root, { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' }),
+};
 try {
   for (const { name, run, options } of scenarios) {
     console.log(`-- ${name}`);
-    const page = await openPage(browser, server, options);
+    const page = await openPage(browser, servers, options);
     try {
       await run(page, { player });
     } catch (error) {
@@ -418,7 +423,8 @@ try {
 } finally {
   await browser.close();
   await player.quit();
-  server.close();
+  servers.plain.close();
+  servers.isolated.close();
 }
 finish('page');
 process.exit();
