@@ -2,7 +2,7 @@
 // and the analysis. The game itself is data (game.js); the engine is the
 // quill-chess package, whose worker main.js started before this loaded.
 import { Chessboard, BORDER_TYPE, COLOR, INPUT_EVENT_TYPE } from '../node_modules/cm-chessboard/src/Chessboard.js';
-import { Markers, MARKER_TYPE } from '../node_modules/cm-chessboard/src/extensions/markers/Markers.js';
+import { Markers } from '../node_modules/cm-chessboard/src/extensions/markers/Markers.js';
 import { Arrows, ARROW_TYPE } from '../node_modules/cm-chessboard/src/extensions/arrows/Arrows.js';
 import { PromotionDialog, PROMOTION_DIALOG_RESULT_TYPE } from '../node_modules/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js';
 import { Accessibility } from '../node_modules/cm-chessboard/src/extensions/accessibility/Accessibility.js';
@@ -220,7 +220,6 @@ function startNewGame({ human, startFen = null, moves = [] } = {}) {
 
 function takeBackMove() {
   if (takeBackTarget(game) === null) return;
-  stopJob();
   takeBack(game);
   reset(game);
   setNotice('Took back to your last move.');
@@ -409,9 +408,10 @@ function renderMoves() {
       button.removeAttribute('aria-current');
     }
   }
-  // The list scrolls in its own box, never the page.
+  // The list scrolls in its own box, never the page. (The list is the
+  // buttons' offsetParent.)
   if (currentButton) {
-    const top = currentButton.offsetTop - list.offsetTop;
+    const top = currentButton.offsetTop;
     if (top < list.scrollTop || top + currentButton.offsetHeight > list.scrollTop + list.clientHeight) {
       list.scrollTop = top - list.clientHeight / 2;
     }
