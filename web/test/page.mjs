@@ -266,7 +266,7 @@ scenario('a loaded FEN is played on, and its PGN carries SetUp and FEN', async (
     'a bad position is refused with a message, and the game is kept');
 });
 
-scenario('with a clock, Quill plays on its own time, and its flag falls', async (page) => {
+scenario('with a clock, Quill plays on its own time, and each side\'s flag can fall', async (page) => {
   await engineReady(page);
   await select(page, 'Clock', '3+2');
   await select(page, 'Level', '8');
@@ -284,6 +284,13 @@ scenario('with a clock, Quill plays on its own time, and its flag falls', async 
   const text = await clipboard(page, 'Copy PGN');
   check(/\[Result "1-0"\]/.test(text) && /\[Termination "time forfeit"\]/.test(text) && /\[TimeControl "180\+2"\]/.test(text),
     'the PGN records the time control and the loss on time');
+  // Taken back, the game goes on with the clocks of that turn; then the
+  // player's own flag falls while the page waits for a move.
+  await button(page, 'Take back').click();
+  check((await state(page)) === 'human' && (await moves(page)).length === 2, 'take back after the flag fall: the player to move again');
+  await page.evaluate(() => window.quillPage.setClock('w', 300));
+  await page.waitForFunction(() => window.quillPage.state() === 'over', null, WAIT);
+  check((await resultText(page)) === 'Quill won on time', `the player's flag: ${await resultText(page)}`);
 });
 
 scenario('the move box takes SAN and coordinates', async (page) => {
