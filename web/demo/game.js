@@ -199,7 +199,8 @@ export function pgn(game, site = '?') {
   // chess.js writes the result after the moves only once the rules end the
   // game; a flag fall or a resignation needs saying.
   const text = chess.pgn();
-  return /(\*|1-0|0-1|1\/2-1\/2)\s*$/.test(text) ? text.replace(/(\*|1-0|0-1|1\/2-1\/2)\s*$/, result) : `${text} ${result}`;
+  const resultAtEnd = /(\*|1-0|0-1|1\/2-1\/2)\s*$/;
+  return resultAtEnd.test(text) ? text.replace(resultAtEnd, result) : `${text} ${result}`;
 }
 
 // A move typed by a person: SAN ("Nf3", "exd5", "O-O", "e8=Q") or
@@ -207,22 +208,18 @@ export function pgn(game, site = '?') {
 export function readTypedMove(chess, text) {
   const typed = text.trim();
   const coordinate = /^([a-h][1-8])[-x]?([a-h][1-8])=?([qrbnQRBN])?$/.exec(typed);
-  const attempts = coordinate
-    ? [{ from: coordinate[1], to: coordinate[2], promotion: coordinate[3]?.toLowerCase() }]
-    : [typed, typed.replace(/0/g, 'O')];
+  let attempts;
+  if (coordinate) {
+    const [, from, to, piece] = coordinate;
+    // Without a piece named, a move to the last rank promotes to a queen.
+    attempts = piece ? [{ from, to, promotion: piece.toLowerCase() }] : [{ from, to }, { from, to, promotion: 'q' }];
+  } else {
+    attempts = [typed, typed.replace(/0/g, 'O')];
+  }
   for (const attempt of attempts) {
     try {
-      const move = new Chess(chess.fen()).move(attempt);
-      // A coordinate move to the last rank without a piece promotes to a queen.
-      if (move) return toUci(move);
-    } catch {
-      if (coordinate && !coordinate[3]) {
-        try {
-          const move = new Chess(chess.fen()).move({ ...attempt, promotion: 'q' });
-          if (move) return toUci(move);
-        } catch { /* not a move */ }
-      }
-    }
+      return toUci(new Chess(chess.fen()).move(attempt));
+    } catch { /* not a move; the next reading may be */ }
   }
   return null;
 }

@@ -10,7 +10,7 @@ import { LEVELS, MAX_LEVEL } from '../dist/index.mjs';
 import {
   TIME_CONTROLS, clockOf, flagFall, isOver, judge, newGame, pgn, play, quillToMove, readPosition,
   readTypedMove, replay, resign, restore, resultText, sanLine, scoreText, sideToMove, takeBack,
-  takeBackTarget, toMoveObject, whiteShare,
+  takeBackTarget, whiteShare,
 } from './game.js';
 
 const $ = (id) => document.getElementById(id);
@@ -48,6 +48,8 @@ let board;
 // ---- the engine's work ---------------------------------------------------
 
 const viewedPly = () => (view === null ? game.moves.length : view);
+// The position on the board: the live one, or the one looked at.
+const shownPosition = () => (view === null ? chess : replay(game, view));
 const clockRunning = () => clockOf(game) !== null && !isOver(game) && game.moves.length > 0;
 
 function remaining(side) {
@@ -64,8 +66,8 @@ function positionAt(ply) {
 function wantedJob() {
   if (quillToMove(game)) return { key: `move ${epoch} ${game.moves.length}`, kind: 'move' };
   if (!analysisOn) return null;
+  if (judge(shownPosition()) !== null) return null; // nothing to analyse
   const ply = viewedPly();
-  if (judge(replay(game, ply)) !== null) return null; // nothing to analyse
   return { key: `analysis ${epoch} ${ply}`, kind: 'analysis', ply };
 }
 
@@ -115,7 +117,7 @@ function startQuillMove(key) {
     job = null;
     const side = sideToMove(game);
     const elapsed = clockRunning() ? now() - turnStarted : 0;
-    if (clock && clockRunning() && elapsed >= game.times[side]) {
+    if (clockRunning() && elapsed >= game.times[side]) {
       endOnTime();
       return;
     }
@@ -171,7 +173,7 @@ function humanMove(uci, expectedEpoch, expectedPly) {
 }
 
 function afterMove(move, by) {
-  chess.move(toMoveObject(move.from + move.to + (move.promotion ?? '')));
+  chess.move({ from: move.from, to: move.to, promotion: move.promotion });
   sans.push(move.san);
   turnStarted = now();
   if (by === 'quill') lastQuillMove = move.san;
@@ -294,9 +296,8 @@ function syncOrientation() {
   board.setOrientation(orientation()).then(syncOrientation);
 }
 
-function renderBoard(animate) {
+function renderBoard(animate, shown) {
   const ply = viewedPly();
-  const shown = view === null ? chess : replay(game, ply);
   board.setPosition(shown.fen(), animate);
   board.removeMarkers(LAST_MOVE);
   board.removeMarkers(CHECK);
@@ -308,7 +309,6 @@ function renderBoard(animate) {
   if (shown.inCheck()) board.addMarker(CHECK, shown.findPiece({ type: 'k', color: shown.turn() })[0]);
   syncOrientation();
   setInput(canHumanMove());
-  return shown;
 }
 
 // ---- the rest of the page --------------------------------------------------
@@ -422,14 +422,12 @@ function renderMoves() {
   if (view !== null) $('viewing-text').textContent = view === 0 ? 'Looking at the start.' : `Looking at the position after ${sans[view - 1]}.`;
 }
 
-function renderAnalysis() {
+function renderAnalysis(shown = shownPosition()) {
   $('analysis').hidden = !analysisOn;
   $('eval-bar').hidden = !analysisOn;
   $('analyse').setAttribute('aria-pressed', String(analysisOn));
   if (board.getArrows().length > 0) board.removeArrows();
   if (!analysisOn) return;
-  const ply = viewedPly();
-  const shown = replay(game, ply);
   const ended = judge(shown);
   let score = '…';
   let depth = '';
@@ -457,11 +455,12 @@ function renderAnalysis() {
 }
 
 function render(animate = false) {
-  renderBoard(animate);
+  const shown = shownPosition();
+  renderBoard(animate, shown);
   renderNames();
   renderClocks();
   renderMoves();
-  renderAnalysis();
+  renderAnalysis(shown);
   setStatus(statusText());
   const over = isOver(game);
   $('result').hidden = !over;
@@ -607,7 +606,7 @@ export function startPage(enginePromise) {
     humanMove(uci, epoch, game.moves.length);
   };
   $('copy-pgn').onclick = () => copy(pgn(game, location.href.split(/[?#]/)[0]), 'PGN');
-  $('copy-fen').onclick = () => copy(replay(game, viewedPly()).fen(), 'FEN');
+  $('copy-fen').onclick = () => copy(shownPosition().fen(), 'FEN');
   $('load').onclick = () => {
     let position;
     try {
@@ -616,9 +615,8 @@ export function startPage(enginePromise) {
       setNotice(`Could not load that position: ${error.message}.`);
       return;
     }
-    const record = newGame({ ...position, human: 'w' });
     // The player takes the side to move: a position is loaded to be played.
-    startNewGame({ ...position, human: sideToMove(record) });
+    startNewGame({ ...position, human: sideToMove(position) });
     setNotice(`Position loaded. You play ${game.human === 'w' ? 'White' : 'Black'}.`);
   };
   // The running clock is saved as it stands when the page goes away.
