@@ -109,6 +109,14 @@ async function clipboard(page, name) {
   return page.evaluate(() => navigator.clipboard.readText());
 }
 
+// A FEN or a PGN pasted into the box and loaded.
+async function loadPosition(page, text) {
+  await page.getByLabel('A FEN or a PGN to play from').fill(text);
+  await button(page, 'Load position').click();
+}
+
+const arrowShown = (page) => page.waitForFunction(() => document.querySelectorAll('#board .arrows > *').length > 0, null, WAIT);
+
 const statusText = (page) => page.textContent('#status');
 const resultText = (page) => page.textContent('#result-text');
 
@@ -161,8 +169,7 @@ scenario('take-back during Quill\'s thought and after the game', async (page) =>
   check((await moves(page))[0] === 'd2d4', 'a click-click move after the take-back is played and answered');
 
   // A mate in one for the player, played, then taken back.
-  await page.getByLabel('A FEN or a PGN to play from').fill('6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1');
-  await button(page, 'Load position').click();
+  await loadPosition(page, '6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1');
   await playerMove(page, 'd1d8');
   check((await resultText(page)) === 'You won by checkmate', `the result line says: ${await resultText(page)}`);
   check(await button(page, 'Rematch').isVisible(), 'Rematch is offered');
@@ -231,8 +238,7 @@ scenario('mates in the analysis read #N for White and #-N for Black', async (pag
     ['6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1', '#1'],
     ['3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1', '#-1'],
   ]) {
-    await page.getByLabel('A FEN or a PGN to play from').fill(position);
-    await button(page, 'Load position').click();
+    await loadPosition(page, position);
     // The player has the side to move, so the analysis runs at once.
     await page.waitForFunction((want) => document.getElementById('analysis-score').textContent === want, expected, { timeout: 10000 })
       .catch(() => {});
@@ -242,8 +248,7 @@ scenario('mates in the analysis read #N for White and #-N for Black', async (pag
 
 scenario('a loaded FEN is played on, and its PGN carries SetUp and FEN', async (page) => {
   const start = 'r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3';
-  await page.getByLabel('A FEN or a PGN to play from').fill(start);
-  await button(page, 'Load position').click();
+  await loadPosition(page, start);
   check((await fen(page)) === start, 'the board shows the loaded position');
   await playerMove(page, 'f1b5');
   const text = await clipboard(page, 'Copy PGN');
@@ -255,13 +260,11 @@ scenario('a loaded FEN is played on, and its PGN carries SetUp and FEN', async (
   check((await clipboard(page, 'Copy FEN')) === (await fen(page)), 'Copy FEN gives the position on the board');
 
   // A promotion asks for the piece.
-  await page.getByLabel('A FEN or a PGN to play from').fill('8/P5k1/8/8/8/8/8/K7 w - - 0 1');
-  await button(page, 'Load position').click();
+  await loadPosition(page, '8/P5k1/8/8/8/8/8/K7 w - - 0 1');
   await playerMove(page, 'a7a8n');
   check((await page.evaluate(() => window.quillPage.game().moves[0])) === 'a7a8n', 'a promotion asks for the piece, and a knight is a knight');
 
-  await page.getByLabel('A FEN or a PGN to play from').fill('not a position');
-  await button(page, 'Load position').click();
+  await loadPosition(page, 'not a position');
   check(/Could not load/.test(await page.textContent('#notice')) && (await page.evaluate(() => window.quillPage.game().moves[0])) === 'a7a8n',
     'a bad position is refused with a message, and the game is kept');
 });
@@ -383,20 +386,19 @@ scenario('phone: nothing overlaps or scrolls sideways, the board fills the width
   check(order.every((box, i) => i === 0 || order[i - 1].bottom <= box.top + 0.5), 'the name bar, board, name bar, status and move box stack without overlapping');
   if (screenshotDir) {
     await button(page, 'Analyse').click();
-    await page.waitForFunction(() => document.querySelectorAll('#board .arrows > *').length > 0, null, WAIT);
+    await arrowShown(page);
     await page.screenshot({ path: join(screenshotDir, 'page-phone.png') });
   }
 }, { phone: true });
 
 scenario('desktop screenshot', async (page) => {
   if (!screenshotDir) return;
-  await page.getByLabel('A FEN or a PGN to play from').fill('1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7');
-  await button(page, 'Load position').click();
+  await loadPosition(page, '1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7');
   await engineReady(page);
   await select(page, 'Level', '6');
   await playerMove(page, 'f1e1');
   await button(page, 'Analyse').click();
-  await page.waitForFunction(() => document.querySelectorAll('#board .arrows > *').length > 0, null, WAIT);
+  await arrowShown(page);
   await page.waitForTimeout(1500);
   await page.screenshot({ path: join(screenshotDir, 'page-desktop.png') });
 });
