@@ -9,26 +9,41 @@ set(quill_glue ${CMAKE_SOURCE_DIR}/web/glue)
 target_link_options(quill_core INTERFACE
   "SHELL:--js-library ${quill_glue}/library.js")
 
-# The engine: a factory module with a wrapper that makes it a worker, a Node
-# program or a Node module. The read and the input poll may suspend the
-# engine (Asyncify), so that input arrives while it searches.
+# The engine, twice: a factory module with a wrapper that makes it a worker
+# (or, under Node, the launcher of one). Both builds share every option here.
+#
+#   quill.js, quill.wasm               input as messages: the read and the
+#       input poll may suspend the engine (Asyncify), so that messages arrive
+#       while it searches. For pages without shared memory.
+#   quill-shared.js, quill-shared.wasm input through a SharedArrayBuffer that
+#       the engine reads without ever giving up its thread, so it needs no
+#       Asyncify and searches faster. Node, and cross-origin-isolated pages.
+get_target_property(quill_sources quill SOURCES)
+add_executable(quill-shared ${quill_sources})
+target_link_libraries(quill-shared PRIVATE quill_core quill_warnings)
+
+foreach(engine quill quill-shared)
+  target_link_options(${engine} PRIVATE
+    -sMODULARIZE=1
+    -sEXPORT_NAME=QuillModule
+    -sENVIRONMENT=web,worker,node
+    -sFILESYSTEM=0
+    -sNODEJS_CATCH_EXIT=0
+    -sNODEJS_CATCH_REJECTION=0
+    -sINCOMING_MODULE_JS_API=['quillInput','print','printErr','noInitialRun','quit','wasmBinary']
+    -sEXPORTED_RUNTIME_METHODS=['ccall']
+    "SHELL:--extern-post-js ${quill_glue}/wrapper.js")
+  set_target_properties(${engine} PROPERTIES
+    SUFFIX ".js"
+    LINK_DEPENDS "${quill_glue}/library.js;${quill_glue}/wrapper.js;${quill_glue}/shared-input.js")
+endforeach()
 target_link_options(quill PRIVATE
-  -sMODULARIZE=1
-  -sEXPORT_NAME=QuillModule
-  -sENVIRONMENT=web,worker,node
-  -sFILESYSTEM=0
-  -sNODEJS_CATCH_EXIT=0
-  -sNODEJS_CATCH_REJECTION=0
   -sASYNCIFY=1
   "-sASYNCIFY_IMPORTS=['quill_input_waiting','quill_input_read']"
   # Room for the locals of a search 64 plies deep while it is suspended.
-  -sASYNCIFY_STACK_SIZE=131072
-  -sINCOMING_MODULE_JS_API=['quillInput','print','printErr','noInitialRun','quit','wasmBinary']
-  -sEXPORTED_RUNTIME_METHODS=['ccall']
-  "SHELL:--extern-post-js ${quill_glue}/wrapper.js")
-set_target_properties(quill PROPERTIES
-  SUFFIX ".js"
-  LINK_DEPENDS "${quill_glue}/library.js;${quill_glue}/wrapper.js")
+  -sASYNCIFY_STACK_SIZE=131072)
+target_link_options(quill-shared PRIVATE
+  "SHELL:--extern-pre-js ${quill_glue}/shared-input.js")
 
 # quill-perft and quill-bench: Node programs that read files through Node.
 foreach(tool quill-perft quill-bench)

@@ -1,3 +1,3 @@
 #!/usr/bin/env node
 // The quill command: UCI on standard input and output.
-require('../dist/quill.js').runCommandLine();
+require('../dist/node.cjs').runCommandLine();

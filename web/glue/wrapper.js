@@ -1,19 +1,22 @@
-// How quill.js presents the engine. Emscripten's factory (QuillModule) is
-// defined above; this part picks one of three uses:
+// How quill.js (and quill-shared.js) present the engine. Emscripten's
+// factory (QuillModule) is defined above; the engine itself always runs in a
+// thread of its own:
 //
 //   - a Web Worker:  new Worker('quill.js'); each message posted to it is a
-//                    command line, each message it posts back an output line;
-//   - Node, run as a program (node quill.js, or the quill command): UCI on
-//                    standard input and output, as the native engine speaks it;
-//   - Node, loaded with require: a function that starts an engine and
-//                    returns the same postMessage/onmessage pair, in the
-//                    caller's thread (the package's promise API is built on
-//                    its start function).
+//                    command line, each message it posts back an output line.
+//                    The first message may be an object that configures it
+//                    ({ quillInit: { wasmURL } }, or what the package sends);
+//   - a Node worker thread that the package started (workerData.quill): the
+//                    engine reads its input from shared memory;
+//   - Node's main thread (node quill.js, the quill command, or require):
+//                    the package's Node entry, which starts such a thread.
 (function () {
   'use strict';
 
   var isNode = typeof process === 'object' && process.versions != null && process.versions.node != null;
   var isWorker = !isNode && typeof importScripts === 'function';
+  // quill-shared.js carries the reader of shared-memory input.
+  var shared = typeof SharedInput === 'function';
 
   // How long the search may run before it lets the event loop deliver new
   // commands. One suspension (unwinding the wasm stack, one turn of the event
@@ -124,12 +127,11 @@
     return bytes;
   }
 
-  // Starts one engine. print receives each output line; onExit the status
-  // once the engine has quit, and the error when it could not start or
-  // failed. wasm is the module's bytes, or a promise of them. Returns its
-  // input queue.
-  function start(print, onExit, wasm) {
-    var input = new InputQueue();
+  // Starts one engine on input, its InputQueue or SharedInput. print
+  // receives each output line; onExit the status once the engine has quit,
+  // and the error when it could not start or failed. wasm is the module's
+  // bytes, or a promise of them.
+  function start(input, print, onExit, wasm) {
     var options = {
       quillInput: input,
       print: print,
@@ -140,60 +142,31 @@
     };
     // main is started here rather than by the loader: a main that was
     // suspended returns through Asyncify, and only ccall's promise learns
-    // that it has returned.
+    // that it has returned. Without Asyncify, main runs to its end here.
     Promise.resolve(wasm).then(function (bytes) {
       options.wasmBinary = bytes;
       return QuillModule(options);
     }).then(function (engine) {
-      return engine.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
+      return engine.ccall('main', 'number', ['number', 'number'], [0, 0], shared ? undefined : { async: true });
     }).then(function (status) {
       onExit(status, null);
     }, function (error) {
       onExit(1, error instanceof Error ? error : new Error(describe(error)));
     });
-    return input;
   }
 
-  // The wasm beside this file, under Node.
-  function nodeWasm(path) {
-    var file = path || require('path').join(__dirname, 'quill.wasm');
-    try {
-      return require('fs').readFileSync(file);
-    } catch (error) {
-      return Promise.reject(new Error('quill-chess: could not load the engine from ' + file + ' (' + (error.code || describe(error)) + ')'));
-    }
+  // A failure inside a worker is thrown there, where the thread that started
+  // it hears it as the worker's error event.
+  function throwLater(error) {
+    setTimeout(function () { throw error; });
   }
 
-  // An error as the quill command reports it on standard error.
-  function report(error) {
-    process.stderr.write('quill: ' + describe(error).replace(/^quill-chess: /, '') + '\n');
-  }
-
-  // The engine as an object with the interface of a worker, in the caller's
-  // thread under Node.
-  function createLineEngine() {
-    var engine = {
-      onmessage: null,
-      onexit: null,
-      postMessage: function (line) { input.pushLine(String(line)); },
-      // Ends the engine as the end of its input does.
-      terminate: function () { input.end(); },
-    };
-    var input = start(function (line) {
-      if (typeof engine.onmessage === 'function') engine.onmessage({ data: line });
-    }, function (status, error) {
-      if (error) report(error);
-      if (typeof engine.onexit === 'function') engine.onexit(status);
-    }, nodeWasm());
-    return engine;
-  }
-
-  // UCI on the process's standard streams.
-  function runCommandLine() {
+  // Writes a line to standard output at once, from any thread.
+  function lineWriter() {
     var fs = require('fs');
     var pause = new Int32Array(new SharedArrayBuffer(4));
     var outputOpen = true;
-    function writeLine(line) {
+    return function writeLine(line) {
       if (!outputOpen) return;
       var bytes = Buffer.from(line + '\n');
       for (var done = 0; done < bytes.length;) {
@@ -207,46 +180,59 @@
           return;
         }
       }
-    }
-    var input = start(writeLine, function (status, error) {
-      if (error) report(error);
-      process.exit(status);
-    }, nodeWasm());
-    process.stdin.on('data', function (bytes) { input.push(bytes); });
-    process.stdin.on('end', function () { input.end(); });
-    process.stdin.on('error', function () { input.end(); });
+    };
   }
+
+  var threads = isNode ? require('worker_threads') : null;
 
   if (isWorker) {
     // The engine starts with the first message. One that is an object
     // configures it (the package's promise API sends the wasm, or where to
-    // find it); a line starts it with the wasm beside this script. A load
-    // failure or a crash is thrown in the worker, where the page hears it as
-    // the worker's error event.
+    // find it, and in quill-shared.js the shared memory of its input); a
+    // line starts it with the wasm beside this script.
     var input = null;
     var startWorker = function (config) {
       var wasm = config.wasmBase64 ? decodeBase64(config.wasmBase64)
-        : fetchWasm(config.wasmURL ? String(config.wasmURL) : new URL('quill.wasm', self.location.href).href);
-      return start(function (line) { self.postMessage(line); }, function (status, error) {
-        if (error) setTimeout(function () { throw error; });
+        : fetchWasm(config.wasmURL ? String(config.wasmURL) : new URL(shared ? 'quill-shared.wasm' : 'quill.wasm', self.location.href).href);
+      var engineInput = shared
+        ? new SharedInput(config.input, function () { self.postMessage({ quillDrain: true }); })
+        : new InputQueue();
+      start(engineInput, function (line) { self.postMessage(line); }, function (status, error) {
+        if (error) throwLater(error);
         else self.close();
       }, wasm);
+      return engineInput;
     };
     self.onmessage = function (event) {
       var data = event.data;
       var config = data !== null && typeof data === 'object' && data.quillInit;
       if (input === null) {
+        if (shared && !(config && config.input instanceof SharedArrayBuffer)) {
+          throw new Error('quill-chess: quill-shared.js reads its input from shared memory, given by the package');
+        }
         input = startWorker(config || {});
         if (config) return;
       }
-      input.pushLine(String(data));
+      // quill-shared.js never reads messages: its input is in shared memory.
+      if (!shared) input.pushLine(String(data));
     };
+  } else if (isNode && !threads.isMainThread && threads.workerData && threads.workerData.quill) {
+    // A thread of the package's Node entry: input in shared memory, output
+    // as messages or, for the quill command, straight to standard output.
+    var config = threads.workerData.quill;
+    var port = threads.parentPort;
+    start(new SharedInput(config.input, function () { port.postMessage({ quillDrain: true }); }),
+      config.stdout ? lineWriter() : function (line) { port.postMessage(line); },
+      function (status, error) {
+        if (error) throwLater(error);
+        else process.exit(status);
+      }, config.wasm);
   } else if (isNode) {
-    module.exports = createLineEngine;
-    createLineEngine.createLineEngine = createLineEngine;
-    createLineEngine.runCommandLine = runCommandLine;
-    createLineEngine.start = start;
-    createLineEngine.nodeWasm = nodeWasm;
-    if (require.main === module) runCommandLine();
+    // Node's main thread: the package's Node entry starts the engine's thread.
+    var node = require('./node.cjs');
+    module.exports = node.createLineEngine;
+    node.createLineEngine.createLineEngine = node.createLineEngine;
+    node.createLineEngine.runCommandLine = node.runCommandLine;
+    if (require.main === module) node.runCommandLine();
   }
 })();

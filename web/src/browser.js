@@ -2,7 +2,12 @@
 // worker is started from a Blob holding the engine's script, and the wasm
 // travels inside this package's JavaScript, so that a bundler (or a static
 // page) needs to know nothing about either file.
+//
+// A cross-origin-isolated page has shared memory: there the engine reads
+// its input from a SharedArrayBuffer and needs no Asyncify, which makes it
+// faster (quill-shared.js). Elsewhere it takes its input as messages.
 import { Engine, checkEngineOptions } from './engine.js';
+import { InputChannel } from './channel.js';
 
 export { MAX_LEVEL, LEVELS } from './levels.js';
 export { toScore, parseInfo, EngineQuitError } from './engine.js';
@@ -12,18 +17,34 @@ function resolveURL(url) {
   return new URL(String(url), base).href;
 }
 
+// The engine's script and wasm as this package carries them, for the mode
+// the page allows.
+async function packagedEngine(shared) {
+  if (shared) {
+    const [{ sharedWorkerSource }, { sharedWasmBase64 }] = await Promise.all([
+      import('./shared-worker-source.mjs'), import('./shared-wasm-base64.mjs')]);
+    return { source: sharedWorkerSource, wasmBase64: sharedWasmBase64 };
+  }
+  const [{ workerSource }, { wasmBase64 }] = await Promise.all([import('./worker-source.mjs'), import('./wasm-base64.mjs')]);
+  return { source: workerSource, wasmBase64 };
+}
+
 export async function createEngine(options = {}) {
   checkEngineOptions(options);
   const wasmURL = options.wasmURL === undefined ? undefined : resolveURL(options.wasmURL);
+  // The engine's own files, given by URL, are those of the message build.
+  const shared = globalThis.crossOriginIsolated === true && typeof SharedArrayBuffer === 'function'
+    && options.wasmURL === undefined && options.workerURL === undefined;
   let worker;
   let blobURL = null;
   let where;
+  let packaged = null;
   if (options.workerURL !== undefined) {
     where = resolveURL(options.workerURL);
     worker = new Worker(where);
   } else {
-    const { workerSource } = await import('./worker-source.mjs');
-    blobURL = URL.createObjectURL(new Blob([workerSource], { type: 'text/javascript' }));
+    packaged = await packagedEngine(shared);
+    blobURL = URL.createObjectURL(new Blob([packaged.source], { type: 'text/javascript' }));
     where = 'a Blob (a Content-Security-Policy may need worker-src blob:, or the workerURL option)';
     try {
       worker = new Worker(blobURL);
@@ -32,11 +53,15 @@ export async function createEngine(options = {}) {
       throw new Error(`quill-chess: could not start the engine's worker from ${where}: ${error.message}`);
     }
   }
+  const channel = shared ? new InputChannel() : null;
   const engine = new Engine({
-    send: (line) => worker.postMessage(line),
+    send: channel ? (line) => channel.writeLine(line) : (line) => worker.postMessage(line),
     close: () => worker.terminate(),
   });
-  worker.onmessage = (event) => engine.receive(String(event.data));
+  worker.onmessage = (event) => {
+    if (typeof event.data === 'string') engine.receive(event.data);
+    else if (event.data?.quillDrain) channel?.flush();
+  };
   worker.onerror = (event) => {
     event.preventDefault();
     const message = (event.message || '').replace(/^Uncaught (Error: )?/, '');
@@ -45,7 +70,8 @@ export async function createEngine(options = {}) {
   };
   const init = {};
   if (wasmURL !== undefined) init.wasmURL = wasmURL;
-  else if (blobURL !== null) init.wasmBase64 = (await import('./wasm-base64.mjs')).wasmBase64;
+  else if (packaged !== null) init.wasmBase64 = packaged.wasmBase64;
+  if (channel) init.input = channel.buffer;
   worker.postMessage({ quillInit: init });
   try {
     return await engine.start();

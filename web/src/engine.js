@@ -4,6 +4,7 @@
 // results, and keeps every answer with the request that asked for it.
 import { START_FEN, legalMoves, parseFEN, playMove } from './movegen.js';
 import { MAX_LEVEL, levelSearch } from './levels.js';
+import { VERSION } from './version.js';
 
 // The engine scores a mate as 99999 minus the plies to it (negated when the
 // side to move is the one mated), within 64 plies of that.
@@ -50,8 +51,8 @@ export function parseInfo(line) {
 }
 
 const LIMIT_NAMES = ['movetime', 'depth', 'nodes', 'wtime', 'btime', 'winc', 'binc', 'movestogo'];
-const BEST_MOVE_OPTIONS = new Set(['fen', 'moves', ...LIMIT_NAMES, 'level', 'seed', 'onInfo']);
-const ANALYSE_OPTIONS = new Set(['fen', 'moves']);
+const BEST_MOVE_OPTIONS = new Set(['fen', 'moves', ...LIMIT_NAMES, 'level', 'seed', 'onInfo', 'signal']);
+const ANALYSE_OPTIONS = new Set(['fen', 'moves', 'signal']);
 const ENGINE_OPTIONS = new Set(['wasmURL', 'workerURL']);
 // When a request sets no limit at all, the engine thinks for a second.
 const DEFAULT_MOVETIME = 1000;
@@ -94,6 +95,15 @@ export function readPosition(options) {
   };
 }
 
+function readSignal(options) {
+  const signal = options.signal;
+  if (signal === undefined) return null;
+  if (signal === null || typeof signal !== 'object' || typeof signal.aborted !== 'boolean' || typeof signal.addEventListener !== 'function') {
+    fail('signal must be an AbortSignal');
+  }
+  return signal;
+}
+
 function readCount(options, name, min, max) {
   const value = options[name];
   if (value === undefined) return undefined;
@@ -124,12 +134,32 @@ export function planBestMove(options) {
   let go = 'go';
   for (const name of LIMIT_NAMES) if (name in limits) go += ` ${name} ${limits[name]}`;
   if (plan.searchMoves !== null) go += ` searchmoves ${plan.searchMoves.join(' ')}`;
-  return { position: position.command, go, onInfo: options.onInfo ?? null };
+  return { position: position.command, go, onInfo: options.onInfo ?? null, signal: readSignal(options) };
 }
 
 export function planAnalysis(options) {
   checkKeys(options, ANALYSE_OPTIONS, 'analyse');
-  return { position: readPosition(options ?? {}).command, go: 'go infinite' };
+  options ??= {};
+  return { position: readPosition(options).command, go: 'go infinite', signal: readSignal(options) };
+}
+
+// The rejection of an aborted request, as fetch gives it: the signal's
+// reason, which is an AbortError unless the caller gave another.
+function abortReason(signal) {
+  return signal.reason ?? new DOMException('This operation was aborted', 'AbortError');
+}
+
+// A caller's callback runs inside the engine's own bookkeeping: whatever it
+// throws must leave that whole. Each function's first throw is reported.
+const reported = new WeakSet();
+function callBack(callback, value) {
+  try {
+    callback(value);
+  } catch (error) {
+    if (reported.has(callback)) return;
+    reported.add(callback);
+    console.error('quill-chess: a callback threw; the engine carries on', error);
+  }
 }
 
 class EngineQuitError extends Error {
@@ -139,24 +169,28 @@ class EngineQuitError extends Error {
   }
 }
 
-// transport: { send(line), close() }. The transport reports the engine's
-// lines to receive(line), and a failure (a load error, a crash) to
-// fail(error).
+// transport: { send(line), close(), hold(busy)? }. The transport reports the
+// engine's lines to receive(line), and a failure (a load error, a crash) to
+// fail(error). hold(true) while a request waits for the engine, hold(false)
+// when none does: a transport that keeps a process alive lets it go then.
 export class Engine {
   #transport;
   // The searches sent and not yet answered, oldest first. The engine answers
   // every go with one bestmove, in order, so the oldest is the one running
-  // (or stopped, its answer on the way).
+  // (or stopped, its answer on the way). An aborted search stays here until
+  // its bestmove comes, so that the next answer goes to the next request.
   #searches = [];
   #closed = null;
+  #started = false;
   #ready;
   #settleReady;
+  #held = false;
 
   /** Every line the engine writes, for those who want the UCI text too. */
   onLine = null;
-  /** The engine's name and version, from its "id" lines. */
+  /** The engine's name, from its "id name" line, and the package's version. */
   name = '';
-  version = '';
+  version = VERSION;
 
   constructor(transport) {
     this.#transport = transport;
@@ -167,11 +201,19 @@ export class Engine {
   // Resolves once the engine has answered uci and isready.
   start() {
     this.#transport.send('uci');
+    this.#hold();
     return this.#ready;
   }
 
+  #hold() {
+    const busy = !this.#closed && (!this.#started || this.#searches.length > 0);
+    if (busy === this.#held) return;
+    this.#held = busy;
+    this.#transport.hold?.(busy);
+  }
+
   receive(line) {
-    if (typeof this.onLine === 'function') this.onLine(line);
+    if (typeof this.onLine === 'function') callBack(this.onLine, line);
     if (this.#closed) return;
     if (line.startsWith('info ')) {
       const search = this.#searches[0];
@@ -179,30 +221,36 @@ export class Engine {
       const info = parseInfo(line);
       if (info.score !== undefined && info.pv !== undefined) search.scored = info;
       if (info.nodes !== undefined) search.nodes = info.nodes;
-      if (search.onInfo) {
-        try { search.onInfo(info); } catch (error) { setTimeout(() => { throw error; }); }
-      }
+      if (info.time !== undefined) search.time = info.time;
+      if (search.onInfo && !search.settled) callBack(search.onInfo, info);
     } else if (line.startsWith('bestmove')) {
       const search = this.#searches.shift();
       if (!search) return;
+      this.#hold();
+      // The next search has been sent already; one aborted before it began
+      // is stopped now, at its start.
+      if (this.#searches[0]?.settled) this.#transport.send('stop');
+      if (search.settled) return;
       const word = line.split(/\s+/)[1];
       const move = word && word !== '0000' && word !== '(none)' ? word : null;
       const scored = search.scored;
-      search.resolve({
+      settle(search, search.resolve, {
         move,
         depth: scored ? scored.depth : 0,
         score: scored ? scored.score : null,
         nodes: search.nodes,
+        time: search.time,
         pv: scored && move !== null && scored.pv[0] === move ? scored.pv : move !== null ? [move] : [],
       });
     } else if (line === 'uciok') {
       this.#transport.send('isready');
     } else if (line === 'readyok') {
+      if (this.#started) return;
+      this.#started = true;
+      this.#hold();
       this.#settleReady.resolve(this);
     } else if (line.startsWith('id name ')) {
       this.name = line.slice(8);
-    } else if (line.startsWith('id version ')) {
-      this.version = line.slice(11);
     }
   }
 
@@ -214,7 +262,8 @@ export class Engine {
     if (this.#closed) return;
     this.#closed = error;
     this.#settleReady.reject(error);
-    for (const search of this.#searches.splice(0)) search.reject(error);
+    for (const search of this.#searches.splice(0)) settle(search, search.reject, error);
+    this.#hold();
   }
 
   #ensureOpen() {
@@ -228,15 +277,28 @@ export class Engine {
     this.#transport.send(line);
   }
 
+  // Returns the search's record (null when its signal was aborted already)
+  // and the promise of its result.
   #search(plan, onInfo) {
     this.#ensureOpen();
+    const { signal } = plan;
+    if (signal?.aborted) return { search: null, result: Promise.reject(abortReason(signal)) };
     // A new request ends the one running; its bestmove still comes first.
     if (this.#searches.length > 0) this.#transport.send('stop');
     let search;
     const result = new Promise((resolve, reject) => {
-      search = { resolve, reject, onInfo, scored: null, nodes: 0 };
+      search = { resolve, reject, onInfo, scored: null, nodes: 0, time: 0, settled: false, cleanup: null };
     });
+    if (signal) {
+      const abort = () => {
+        settle(search, search.reject, abortReason(signal));
+        if (this.#searches[0] === search) this.#transport.send('stop');
+      };
+      signal.addEventListener('abort', abort, { once: true });
+      search.cleanup = () => signal.removeEventListener('abort', abort);
+    }
     this.#searches.push(search);
+    this.#hold();
     this.#transport.send(plan.position);
     this.#transport.send(plan.go);
     return { search, result };
@@ -259,7 +321,7 @@ export class Engine {
     result.catch(() => {});
     return {
       stop: () => {
-        if (this.#searches[0] === search && !this.#closed) this.#transport.send('stop');
+        if (search && this.#searches[0] === search && !search.settled && !this.#closed) this.#transport.send('stop');
         return result;
       },
     };
@@ -272,6 +334,13 @@ export class Engine {
     this.#close(new EngineQuitError());
     return Promise.resolve(this.#transport.close());
   }
+}
+
+function settle(search, how, value) {
+  if (search.settled) return;
+  search.settled = true;
+  search.cleanup?.();
+  how(value);
 }
 
 export { EngineQuitError };

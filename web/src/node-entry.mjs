@@ -1,9 +1,7 @@
-// The package's entry for Node's import.
-import { createRequire } from 'node:module';
-import { nodeCreateEngine } from './node.js';
+// The package's entry for Node's import: the module that require loads
+// (node.cjs), so that there is one of each class, whichever way the package
+// was loaded.
+import quill from './node.cjs';
 
-export { MAX_LEVEL, LEVELS } from './levels.js';
-export { toScore, parseInfo, EngineQuitError } from './engine.js';
-
-export const createEngine = nodeCreateEngine(createRequire(import.meta.url)('./quill.js'));
+export const { createEngine, MAX_LEVEL, LEVELS, toScore, parseInfo, EngineQuitError } = quill;
 export default createEngine;

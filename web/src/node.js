@@ -1,32 +1,115 @@
-// quill-chess under Node: the engine runs in the caller's own thread, and
-// lets the event loop run while it searches.
-import { fileURLToPath } from 'node:url';
+// quill-chess under Node: each engine runs in a worker thread of its own and
+// reads its input from shared memory, so the caller's event loop only passes
+// lines. The engine's script and wasm travel inside this module, so that a
+// bundler (Next.js's, for one) has no file to find or copy.
+import { Worker } from 'node:worker_threads';
 import { Engine, checkEngineOptions } from './engine.js';
+import { InputChannel } from './channel.js';
+import { sharedWorkerSource } from '../dist/shared-worker-source.mjs';
+import { sharedWasmBase64 } from '../dist/shared-wasm-base64.mjs';
 
-// The package's createEngine, over quill.js (which exports start and
-// nodeWasm).
-export function nodeCreateEngine(quill) {
-  return async function createEngine(options = {}) {
-    checkEngineOptions(options);
-    // workerURL is a browser's matter; Node runs no worker for the engine.
-    let path;
-    if (options.wasmURL !== undefined) {
-      const url = options.wasmURL;
-      path = url instanceof URL || String(url).startsWith('file:') ? fileURLToPath(url) : String(url);
+// Lines held back for an engine that reads slower than it is written to
+// (a script piping in a long game): beyond this much, standard input pauses.
+const INPUT_HIGH_WATER = 1 << 20;
+
+// Starts an engine's thread. stdout: whether it writes its lines to the
+// process's standard output (the quill command) instead of as messages.
+// onLine gets each line the engine writes as a message.
+function startThread({ stdout, onLine, onDrain }) {
+  const channel = new InputChannel();
+  const worker = new Worker(sharedWorkerSource, {
+    eval: true,
+    workerData: { quill: { wasm: Buffer.from(sharedWasmBase64, 'base64'), input: channel.buffer, stdout } },
+  });
+  worker.on('message', (message) => {
+    if (typeof message === 'string') onLine(message);
+    else if (message?.quillDrain) {
+      channel.flush();
+      onDrain?.();
     }
-    let quitting = null;
-    let input = null;
-    const engine = new Engine({
-      send: (line) => input.pushLine(line),
-      close: () => new Promise((resolve) => {
-        quitting = resolve;
-        input.end();
-      }),
-    });
-    input = quill.start((line) => engine.receive(line), (status, error) => {
-      if (quitting) quitting();
-      else engine.fail(error ?? new Error(`quill-chess: the engine ended with status ${status}`));
-    }, quill.nodeWasm(path));
-    return engine.start();
+  });
+  return { worker, channel };
+}
+
+function describeExit(code) {
+  return new Error(`quill-chess: the engine ended with status ${code}`);
+}
+
+export async function createEngine(options = {}) {
+  checkEngineOptions(options);
+  // wasmURL and workerURL are a browser's matter: under Node the engine
+  // inside this module is always the one run.
+  let engine = null;
+  let quitting = null;
+  const { worker, channel } = startThread({ stdout: false, onLine: (line) => engine.receive(line) });
+  engine = new Engine({
+    send: (line) => channel.writeLine(line),
+    // quit() resolves once the thread has gone, which it waits for.
+    close: () => new Promise((resolve) => {
+      quitting = resolve;
+      worker.ref();
+      channel.end();
+    }),
+    // An engine that waits for nothing keeps the process alive no longer.
+    hold: (busy) => (busy ? worker.ref() : worker.unref()),
+  });
+  worker.on('error', (error) => engine.fail(error));
+  worker.on('exit', (code) => {
+    if (quitting) quitting();
+    else engine.fail(describeExit(code));
+  });
+  return engine.start();
+}
+
+// The UCI lines themselves, as a Web Worker gives them: postMessage(line)
+// sends a command, onmessage({ data }) receives each line the engine writes,
+// terminate() ends the engine as the end of its input does, and onexit(status)
+// says that it has ended. The engine keeps the process alive until then.
+export function createLineEngine() {
+  const lines = {
+    onmessage: null,
+    onexit: null,
+    postMessage: (line) => channel.writeLine(String(line)),
+    terminate: () => channel.end(),
   };
+  const { worker, channel } = startThread({
+    stdout: false,
+    onLine: (line) => { if (typeof lines.onmessage === 'function') lines.onmessage({ data: line }); },
+  });
+  let failed = false;
+  worker.on('error', (error) => {
+    failed = true;
+    report(error);
+  });
+  worker.on('exit', (code) => {
+    if (typeof lines.onexit === 'function') lines.onexit(failed && code === 0 ? 1 : code);
+  });
+  return lines;
+}
+
+// An error as the quill command reports it on standard error.
+function report(error) {
+  const message = error?.message ?? String(error);
+  process.stderr.write(`quill: ${message.replace(/^quill-chess: /, '')}\n`);
+}
+
+// UCI on the process's standard streams.
+export function runCommandLine() {
+  const { worker, channel } = startThread({
+    stdout: true,
+    onLine: () => {},
+    onDrain: () => { if (channel.pendingBytes < INPUT_HIGH_WATER) process.stdin.resume(); },
+  });
+  let failed = false;
+  worker.on('error', (error) => {
+    failed = true;
+    report(error);
+  });
+  worker.on('exit', (code) => process.exit(failed && code === 0 ? 1 : code));
+  process.stdin.on('data', (bytes) => {
+    channel.write(bytes);
+    if (channel.pendingBytes >= INPUT_HIGH_WATER) process.stdin.pause();
+  });
+  process.stdin.on('end', () => channel.end());
+  process.stdin.on('error', () => channel.end());
 }

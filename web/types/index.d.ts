@@ -1,8 +1,9 @@
 /** Where the engine's files are, when the defaults do not suit. */
 export interface EngineOptions {
   /**
-   * Where quill.wasm is served (a URL, or under Node a file path or file:
-   * URL). By default the wasm inside the package is used.
+   * Browsers: where quill.wasm is served. By default the wasm inside the
+   * package is used. Ignored under Node, which always runs the engine inside
+   * the package.
    */
   wasmURL?: string | URL;
   /**
@@ -14,12 +15,15 @@ export interface EngineOptions {
   workerURL?: string | URL;
 }
 
-/** A score from the side to move's point of view. */
+/**
+ * A score from the side to move's point of view: `'mate' in score` tells
+ * the two apart.
+ */
 export type Score =
   /** Centipawns. */
-  | { cp: number; mate?: never }
+  | { cp: number }
   /** Mate in that many moves; negative when the side to move is mated, 0 when it is mated already. */
-  | { mate: number; cp?: never };
+  | { mate: number };
 
 /** One of the engine's info lines. A progress line has no score or pv. */
 export interface Info {
@@ -49,6 +53,11 @@ export interface PositionOptions {
   moves?: readonly string[];
 }
 
+export interface AnalyseOptions extends PositionOptions {
+  /** Aborting it ends the analysis; its result then rejects with the signal's reason (an AbortError). */
+  signal?: AbortSignal;
+}
+
 export interface BestMoveOptions extends PositionOptions {
   /** Milliseconds for this move. */
   movetime?: number;
@@ -69,6 +78,11 @@ export interface BestMoveOptions extends PositionOptions {
   seed?: number;
   /** Called with each info line of this search. */
   onInfo?: (info: Info) => void;
+  /**
+   * Aborting it ends the search and rejects the request with the signal's
+   * reason: a DOMException named AbortError unless another was given.
+   */
+  signal?: AbortSignal;
 }
 
 export type Level = 1 | 2 | 3 | 4 | 5 | 6 | 7 | 8;
@@ -81,8 +95,10 @@ export interface SearchResult {
   depth: number;
   /** Its score; null when no iteration completed. */
   score: Score | null;
-  /** Nodes searched, as last reported. */
+  /** Nodes searched, all of them, the last unfinished iteration's included. */
   nodes: number;
+  /** Milliseconds the search took, as the engine reported it. */
+  time: number;
   /** The principal variation, starting with move. */
   pv: string[];
 }
@@ -93,13 +109,14 @@ export interface Analysis {
 }
 
 export interface Engine {
-  /** The engine's name and version, as it gave them. */
+  /** The engine's name, as it gave it. */
   readonly name: string;
+  /** The version of this package. */
   readonly version: string;
   /** Finds a move. A request made while another runs ends that one first. */
   bestMove(options?: BestMoveOptions): Promise<SearchResult>;
   /** Searches until stopped, reporting each line to onInfo. */
-  analyse(position?: PositionOptions, onInfo?: (info: Info) => void): Analysis;
+  analyse(position?: AnalyseOptions, onInfo?: (info: Info) => void): Analysis;
   /** Sends one UCI command line as it stands. */
   send(line: string): void;
   /** Receives every line the engine writes. */

@@ -81,8 +81,8 @@ test('each answer goes to the request that asked, and a new request stops the ol
   engine.receive('info depth 1 score cp -5 nodes 30 pv e7e5');
   engine.receive('info depth 2 score cp -99998 nodes 60 pv e7e5 d1h5');
   engine.receive('bestmove e7e5');
-  assert.deepEqual(await first, { move: 'd2d4', depth: 2, score: { cp: 12 }, nodes: 90, pv: ['d2d4', 'd7d5'] });
-  assert.deepEqual(await second, { move: 'e7e5', depth: 2, score: { mate: -1 }, nodes: 60, pv: ['e7e5', 'd1h5'] });
+  assert.deepEqual(await first, { move: 'd2d4', depth: 2, score: { cp: 12 }, nodes: 90, time: 0, pv: ['d2d4', 'd7d5'] });
+  assert.deepEqual(await second, { move: 'e7e5', depth: 2, score: { mate: -1 }, nodes: 60, time: 0, pv: ['e7e5', 'd1h5'] });
   assert.deepEqual(infos, { first: [1, 2], second: [1, 2] });
 });
 
@@ -92,11 +92,11 @@ test('an answer before any completed iteration, and one with no legal move', asy
   const early = engine.bestMove({ nodes: 5 });
   engine.receive('info nodes 5 nps 100 time 1');
   engine.receive('bestmove a2a3');
-  assert.deepEqual(await early, { move: 'a2a3', depth: 0, score: null, nodes: 5, pv: ['a2a3'] });
+  assert.deepEqual(await early, { move: 'a2a3', depth: 0, score: null, nodes: 5, time: 1, pv: ['a2a3'] });
   const mated = engine.bestMove({ fen: '7k/6Q1/6K1/8/8/8/8/8 b - - 0 1' });
   engine.receive('info depth 1 score cp -99999 nodes 1 pv');
   engine.receive('bestmove 0000');
-  assert.deepEqual(await mated, { move: null, depth: 1, score: { mate: 0 }, nodes: 1, pv: [] });
+  assert.deepEqual(await mated, { move: null, depth: 1, score: { mate: 0 }, nodes: 1, time: 0, pv: [] });
 });
 
 test('analyse runs until stopped; stop after the answer is harmless', async () => {
@@ -115,6 +115,107 @@ test('analyse runs until stopped; stop after the answer is harmless', async () =
   assert.equal(seen.length, 2);
   assert.equal((await analysis.stop()).move, 'd7d5');
   assert.equal(sent.filter((line) => line === 'stop').length, 1);
+});
+
+// Runs fn with console.error captured; returns what it was given.
+async function capturingErrors(fn) {
+  const errors = [];
+  const original = console.error;
+  console.error = (...args) => errors.push(args);
+  try {
+    await fn();
+  } finally {
+    console.error = original;
+  }
+  return errors;
+}
+
+test('a callback that throws changes no answer, and is reported once', async () => {
+  const errors = await capturingErrors(async () => {
+    const { engine, ready } = scripted();
+    await ready;
+    engine.onLine = () => { throw new Error('onLine'); };
+    const onInfo = () => { throw new Error('onInfo'); };
+    const first = engine.bestMove({ depth: 2, onInfo });
+    engine.receive('info depth 1 score cp 10 nodes 20 pv e2e4');
+    engine.receive('info depth 2 score cp 12 nodes 90 pv d2d4 d7d5');
+    engine.receive('bestmove d2d4');
+    const second = engine.bestMove({ fen: '6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1', depth: 2, onInfo });
+    engine.receive('info depth 1 score cp 99998 nodes 30 pv d1d8');
+    engine.receive('bestmove d1d8');
+    const third = engine.analyse({}, onInfo);
+    engine.receive('info depth 1 score cp 5 nodes 9 pv e2e4');
+    const stopped = third.stop();
+    engine.receive('bestmove e2e4');
+    assert.equal((await first).move, 'd2d4');
+    assert.deepEqual([(await second).move, (await second).score], ['d1d8', { mate: 1 }]);
+    assert.equal((await stopped).move, 'e2e4');
+  });
+  assert.deepEqual(errors.map((args) => args[1].message), ['onLine', 'onInfo']);
+});
+
+test('an aborted request rejects with an AbortError; the next is answered as usual', async () => {
+  const { engine, sent, ready } = scripted();
+  await ready;
+  sent.length = 0;
+  // Aborted before: rejected at once, and nothing sent.
+  const before = AbortSignal.abort();
+  await assert.rejects(engine.bestMove({ depth: 3, signal: before }), { name: 'AbortError' });
+  await assert.rejects(engine.analyse({ signal: before }).stop(), { name: 'AbortError' });
+  assert.deepEqual(sent, []);
+  // Aborted while it runs: stopped, rejected, its bestmove passed over.
+  const during = new AbortController();
+  const running = engine.bestMove({ movetime: 5000, signal: during.signal });
+  during.abort();
+  assert.equal(sent.at(-1), 'stop');
+  await assert.rejects(running, (error) => error instanceof DOMException && error.name === 'AbortError');
+  const next = engine.bestMove({ depth: 1 });
+  engine.receive('bestmove e2e4');
+  engine.receive('info depth 1 score cp 5 nodes 20 pv d2d4');
+  engine.receive('bestmove d2d4');
+  assert.equal((await next).move, 'd2d4');
+  // Aborted while waiting behind another search: stopped when it starts.
+  const older = engine.bestMove({ movetime: 5000 });
+  const queued = new AbortController();
+  const waiting = engine.bestMove({ depth: 9, signal: queued.signal });
+  queued.abort(new Error('changed my mind'));
+  await assert.rejects(waiting, /changed my mind/);
+  sent.length = 0;
+  engine.receive('bestmove g1f3');
+  assert.deepEqual(sent, ['stop']);
+  assert.equal((await older).move, 'g1f3');
+  engine.receive('bestmove b1c3');
+  // Aborted after its answer: nothing happens.
+  const after = new AbortController();
+  const done = engine.bestMove({ depth: 1, signal: after.signal });
+  engine.receive('bestmove a2a3');
+  assert.equal((await done).move, 'a2a3');
+  sent.length = 0;
+  after.abort();
+  assert.deepEqual(sent, []);
+  // An analysis: aborting stops it, and stop() then rejects.
+  const watching = new AbortController();
+  const analysis = engine.analyse({ signal: watching.signal });
+  watching.abort();
+  assert.equal(sent.at(-1), 'stop');
+  await assert.rejects(analysis.stop(), { name: 'AbortError' });
+  engine.receive('bestmove e2e4');
+  assert.throws(() => planBestMove({ signal: 'soon' }), /signal must be an AbortSignal/);
+});
+
+test('the engine is held while a request waits for it, and let go when none does', async () => {
+  const holds = [];
+  const engine = new Engine({ send() {}, close() {}, hold: (busy) => holds.push(busy) });
+  const ready = engine.start();
+  engine.receive('uciok');
+  engine.receive('readyok');
+  await ready;
+  const first = engine.bestMove({ depth: 1 });
+  const second = engine.bestMove({ depth: 1 });
+  engine.receive('bestmove e2e4');
+  engine.receive('bestmove d2d4');
+  await Promise.all([first, second]);
+  assert.deepEqual(holds, [true, false, true, false]);
 });
 
 test('quit rejects what is pending, and every later request', async () => {
@@ -235,4 +336,10 @@ test('the package README states each level as it is', async () => {
     const row = `| ${level} | ${search} | ${Math.round(blunder * 100)}% | ${Math.round(keep * 100)}%`;
     assert.ok(readme.includes(row), `the README has no row "${row}"`);
   }
+});
+
+test('engine.version is the package\'s version', async () => {
+  const { readFile } = await import('node:fs/promises');
+  const { version } = JSON.parse(await readFile(new URL('../../package.json', import.meta.url), 'utf8'));
+  assert.equal(scripted().engine.version, version);
 });

@@ -41,12 +41,11 @@ test('a seed replays a level\'s moves, whatever was asked before', async () => {
   }
 });
 
-test('quit rejects a running search; a missing wasm rejects createEngine naming it', async () => {
+test('quit rejects a running search', async () => {
   const engine = await createEngine();
   const running = assert.rejects(engine.bestMove({ movetime: 60000 }), EngineQuitError);
   await engine.quit();
   await running;
-  await assert.rejects(createEngine({ wasmURL: '/no/such/quill.wasm' }), /\/no\/such\/quill\.wasm/);
 });
 
 test('require gives createEngine, which also carries the rest of the API', async () => {
