@@ -1,4 +1,5 @@
-# Tests of the command-line tools: the perft suites and the bench signature.
+# Tests of the command-line tools: the perft suites and the bench signature,
+# which the engine's own bench (quill bench) must give too.
 # Included from tests/CMakeLists.txt.
 
 # Depth 4 takes about a second in an optimised build. Under the sanitizers,
@@ -48,16 +49,34 @@ set_tests_properties(perft.divide perft.failing_suite PROPERTIES LABELS perft TI
 # Any change to move generation order, ordering scores, evaluation or the
 # search changes it. When a change is meant to alter the search, run
 #   quill-bench 3 | tail -2
-# (any build type gives the same count), put the new "nodes" figure below and
-# say "Bench: <nodes>" in the commit message. When it is not, the old figure
-# must still pass.
+# (any build type gives the same count) and put the new "nodes" figure below;
+# say "Bench: <nodes>" in the commit message with the count of `quill bench`
+# (its default depth), from which OpenBench takes a commit's signature. When
+# it is not, the old figure must still pass.
 set(QUILL_BENCH_DEPTH 3)
 set(QUILL_BENCH_SIGNATURE 1250000)
 add_test(NAME bench.signature COMMAND quill-bench ${QUILL_BENCH_DEPTH})
-set_tests_properties(bench.signature PROPERTIES
+# The engine runs the same bench; a testing framework such as OpenBench takes
+# its node count as the build's signature. (The WebAssembly engine is started
+# by its JavaScript glue, which passes no arguments.)
+if(NOT EMSCRIPTEN)
+  add_test(NAME bench.engine COMMAND quill bench ${QUILL_BENCH_DEPTH})
+  set(bench_tests bench.signature bench.engine)
+else()
+  set(bench_tests bench.signature)
+endif()
+set_tests_properties(${bench_tests} PROPERTIES
   LABELS bench
   PASS_REGULAR_EXPRESSION "\nnodes ${QUILL_BENCH_SIGNATURE}\nnps [0-9]+\n$"
   # A pass expression overrides the exit status, so a sanitizer report that
   # only shows at exit must fail the test through its text.
   FAIL_REGULAR_EXPRESSION "ERROR: [A-Za-z]+Sanitizer|runtime error:"
   TIMEOUT 300)
+
+# Its wrong arguments fail, and its bench reads no input.
+if(NOT EMSCRIPTEN)
+  add_test(NAME bench.command_line
+    COMMAND ${CMAKE_COMMAND} -DQUILL=$<TARGET_FILE:quill> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+            -DWORK=${CMAKE_CURRENT_BINARY_DIR} -P ${CMAKE_CURRENT_LIST_DIR}/command_line.cmake)
+  set_tests_properties(bench.command_line PROPERTIES LABELS bench TIMEOUT 600)
+endif()
