@@ -3,13 +3,15 @@
 # makes both arm64 packages and tries them under user-mode QEMU:
 #
 #  - CTest under the emulator: the unit tests, the perft suite to depth 4
-#    (QUILL_PERFT_DEPTH), the divide and failing-suite checks and the bench
-#    signature, each run through qemu-aarch64 (CMAKE_CROSSCOMPILING_EMULATOR);
+#    (QUILL_PERFT_DEPTH), the divide and failing-suite checks, the bench
+#    signature (quill-bench and quill bench) and the engine's command line,
+#    each run through qemu-aarch64 (CMAKE_CROSSCOMPILING_EMULATOR);
 #  - file and readelf: every packaged program is a static, position-
 #    independent aarch64 executable with no interpreter and no library, and
 #    every program starts at quill_start (Android's seccomp filter);
 #  - quill_0.1_arm64.deb: lintian reports nothing, the layout is the amd64
-#    package's, and its quill-perft and quill-bench count right under qemu;
+#    package's, and its quill-perft, quill-bench and quill bench count right
+#    under qemu;
 #  - quill-0.1-android-arm64.zip: quill, README.txt and LICENSE.txt only; the
 #    host's pipe tests (tests/process) drive that quill through qemu-aarch64,
 #    as the Wine run drives quill.exe.
@@ -100,9 +102,14 @@ done
 perft=$("$qemu" "$unpacked/usr/games/quill-perft" 4 | tail -1)
 echo "packaged quill-perft 4 under qemu: $perft"
 [ "$perft" = "nodes 197281" ] || fail "packaged quill-perft miscounts: $perft"
-bench=$("$qemu" "$unpacked/usr/games/quill-bench" 3 | tail -2 | tr '\n' ' ')
-echo "packaged quill-bench 3 under qemu: $bench"
-[[ $bench == "nodes 1250000 nps "* ]] || fail "bench signature under qemu: $bench"
+check_bench() {  # PROGRAM [ARGUMENT]: runs it with the depth 3 last
+    local bench
+    bench=$("$qemu" "$unpacked/usr/games/$1" "${@:2}" 3 | tail -2 | tr '\n' ' ')
+    echo "packaged $* 3 under qemu: $bench"
+    [[ $bench == "nodes 1250000 nps "* ]] || fail "bench signature of the packaged $* under qemu: $bench"
+}
+check_bench quill-bench
+check_bench quill bench
 
 step "Android zip"
 android=$build/android-check

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds quill.exe with MinGW-w64 and runs the process tests against it
-# under Wine, the way a Windows GUI drives it: over Windows pipes.
+# Cross-builds quill.exe with MinGW-w64, checks its bench signature and runs
+# the process tests against it under Wine, the way a Windows GUI drives it:
+# over Windows pipes.
 #
 # Installs the cross compiler and Wine when they are missing (Debian, as root
 # or through sudo).
@@ -86,6 +87,16 @@ trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 case "$wine$root$engine" in
     *[[:space:]]*) echo "QUILL_ENGINE cannot carry paths with blanks: $wine, $root, $engine" >&2; exit 1 ;;
 esac
+
+# The bench needs no input, so no relay: the count must be the one that
+# tests/tools.cmake holds for every build.
+step "bench signature of quill.exe under Wine"
+depth=$(sed -n 's/^set(QUILL_BENCH_DEPTH \([0-9]*\))$/\1/p' tests/tools.cmake)
+signature=$(sed -n 's/^set(QUILL_BENCH_SIGNATURE \([0-9]*\))$/\1/p' tests/tools.cmake)
+"$wine" "$engine" bench "$depth" </dev/null >build/wine/bench.log 2>&1 || { cat build/wine/bench.log; echo "quill.exe bench failed" >&2; exit 1; }
+bench=$(tr -d '\r' <build/wine/bench.log | tail -2 | tr '\n' ' ')
+echo "quill.exe bench $depth: $bench"
+[[ $bench == "nodes $signature nps "* ]] || { echo "bench signature under Wine: '$bench', expected nodes $signature" >&2; exit 1; }
 
 step "process tests under Wine"
 export QUILL_ENGINE="$wine $relay $engine"
