@@ -1,0 +1,41 @@
+# Builds the optimised engine without CMake, as OpenBench's workers do:
+#
+#   make -j EXE=path CXX=compiler      (EXE defaults to quill, CXX to g++)
+#
+# The flags are the release preset's. A Windows build (MinGW's g++, also as a
+# cross compiler) writes path.exe. Everything is compiled in one command, so
+# no object file is left behind. CXXFLAGS and LDFLAGS add to the flags.
+
+EXE ?= quill
+TARGET_MACHINE := $(shell $(CXX) -dumpmachine)
+
+FLAGS := -std=c++20 -O3 -DNDEBUG -Isrc \
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion \
+  -Wmissing-declarations -Wnon-virtual-dtor -Wold-style-cast -Wcast-align \
+  -Woverloaded-virtual -Wnull-dereference -Wdouble-promotion -Wformat=2
+
+ifneq ($(findstring mingw,$(TARGET_MACHINE)),)
+  # As CMakeLists.txt: no link-time optimisation (MinGW's linker plugin warns
+  # about every constant table), no runtime DLLs beside quill.exe, and the
+  # 8 MiB stack that Linux gives the search.
+  TARGET := $(patsubst %.exe,%,$(EXE)).exe
+  LINK := -static -Wl,--stack,8388608
+else
+  TARGET := $(EXE)
+  FLAGS += -flto=auto
+  # Loading the shared C++ runtime would cost the engine's start-up.
+  LINK := $(if $(findstring linux,$(TARGET_MACHINE)),-static-libstdc++ -static-libgcc)
+endif
+
+# The engine's units; the WebAssembly and Android start-up units belong to
+# other builds.
+SOURCES := $(filter-out src/platform_web.cpp src/platform_static_aarch64.cpp,$(wildcard src/*.cpp))
+
+.PHONY: all clean
+all: $(TARGET)
+
+$(TARGET): $(SOURCES) $(wildcard src/*.h) Makefile
+	$(CXX) $(FLAGS) $(CXXFLAGS) $(SOURCES) $(LINK) $(LDFLAGS) -o $@
+
+clean:
+	$(RM) $(TARGET)

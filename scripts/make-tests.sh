@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The build and the bench that OpenBench's workers make of Quill, tried as
+# they try them:
+#
+#  - `make -j EXE=... CXX=...` on the Makefile and src/ alone (no CMake, no
+#    build folder), which must leave nothing but the engine behind and print
+#    no warning;
+#  - `ENGINE bench`, read as a worker reads it: the last line that holds
+#    "N nodes" or "nodes N" and the last that holds "N nps" or "nps N", with
+#    punctuation read as spaces. The count must be the CMake release build's
+#    (quill-bench at its default depth), also with two benches at once, twice,
+#    as a worker runs one on each of its threads; each within the 60 s a
+#    worker allows;
+#  - an unknown argument: exit status 2 and a message, no UCI session.
+#
+#   scripts/make-tests.sh [COMPILER]       (g++ by default)
+#
+# Environment: QUILL_BENCH, a quill-bench to compare with instead of the one
+# of the release preset's build (which is then built).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+compiler="${1:-g++}"
+
+step() { printf '== %s (%ds)\n' "$1" "$SECONDS"; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# What OpenBench reads from a bench's output on standard input: the number
+# next to WORD (NODES or NPS) on the last line that has one, or nothing.
+openbench_reads() {
+    tr -c 'A-Za-z0-9\n' ' ' | awk -v word="$1" '
+        { line = toupper($0) }
+        match(line, "[0-9]+ " word "|" word " +[0-9]+") {
+            found = substr(line, RSTART, RLENGTH)
+            gsub(/[^0-9]/, "", found)
+        }
+        END { print found }'
+}
+
+step "packages"
+scripts/deps.sh make
+command -v "$compiler" >/dev/null || fail "no compiler $compiler"
+
+if [ -n "${QUILL_BENCH:-}" ]; then
+    reference_bench=$QUILL_BENCH
+else
+    step "reference: quill-bench of the release preset"
+    cmake --preset release -DQUILL_WERROR="${QUILL_WERROR:-ON}" >/dev/null
+    cmake --build --preset release --target quill-bench
+    reference_bench=$root/build/release/tools/quill-bench
+fi
+
+step "make -j EXE=... CXX=$compiler on the Makefile and src/ alone"
+work=$root/build/make-tests
+rm -rf "$work"
+mkdir -p "$work/tree"
+git ls-files -z --cached --others --exclude-standard -- Makefile src | tar --null -T - -cf - | tar -xf - -C "$work/tree"
+before=$(cd "$work/tree" && find . | sort)
+engine=$work/quill
+(cd "$work/tree" && make -j EXE="$engine" CXX="$compiler") >"$work/make.log" 2>&1 || { cat "$work/make.log"; fail "make failed"; }
+cat "$work/make.log"
+! grep -qi 'warning' "$work/make.log" || fail "the Makefile build warns"
+[ -x "$engine" ] || fail "make wrote no $engine"
+after=$(cd "$work/tree" && find . | sort)
+[ "$before" = "$after" ] || fail "make left files in the tree: $(comm -13 <(echo "$before") <(echo "$after") | tr '\n' ' ')"
+
+step "bench signature: the Makefile's engine against the CMake build"
+expected=$("$reference_bench" | openbench_reads NODES)
+[ -n "$expected" ] || fail "no node count in the output of $reference_bench"
+echo "quill-bench (CMake release build): $expected nodes"
+for round in 1 2; do
+    pids=()
+    for run in a b; do
+        out=$work/bench-$round$run.txt
+        ( start=$SECONDS; timeout 60 "$engine" bench </dev/null >"$out" 2>&1; echo "exit $? after $((SECONDS - start)) s" >>"$out.status" ) &
+        pids+=($!)
+    done
+    wait "${pids[@]}"
+    for run in a b; do
+        out=$work/bench-$round$run.txt
+        nodes=$(openbench_reads NODES <"$out")
+        nps=$(openbench_reads NPS <"$out")
+        echo "round $round, bench $run: $nodes nodes, $nps nps, $(cat "$out.status")"
+        grep -q '^exit 0 ' "$out.status" || { tail -5 "$out"; fail "bench $run of round $round: $(cat "$out.status")"; }
+        [ "$nodes" = "$expected" ] || fail "bench read as $nodes nodes, expected $expected"
+        [ -n "$nps" ] && [ "$nps" -gt 0 ] || fail "no speed that OpenBench can read: '$nps'"
+    done
+done
+
+step "an unknown argument"
+status=0
+printf 'uci\nisready\nquit\n' | "$engine" --unknown >"$work/unknown.out" 2>"$work/unknown.err" || status=$?
+cat "$work/unknown.err"
+[ "$status" -eq 2 ] || fail "exit status $status, expected 2"
+[ ! -s "$work/unknown.out" ] || fail "it answered on standard output: $(head -3 "$work/unknown.out")"
+grep -q "unknown argument '--unknown'" "$work/unknown.err" || fail "no message names the argument"
+
+step "done"
