@@ -27,13 +27,17 @@ ctest --preset wasm
 step "size"
 gz() { gzip -9c "$1" | wc -c; }
 worker=$(( $(gz web/dist/quill.js) + $(gz web/dist/quill.wasm) ))
-api=$(( $(gz web/dist/index.mjs) + $(gz web/dist/worker-source.mjs) + $(gz web/dist/wasm-base64.mjs) ))
-echo "gzipped: quill.js and quill.wasm $worker bytes; the promise API as a page loads it (index.mjs, worker-source.mjs, wasm-base64.mjs) $api bytes"
-[ "$api" -lt 102400 ] || fail "the promise API takes $api bytes gzipped, over 100 KB"
-# The package README states both figures, in KB of 1024 bytes.
-readme_kb() { grep -o "$1 [0-9]* KB" web/README.md | head -1 | grep -o '[0-9]*'; }
-for figure in "downloads:$api" "is:$worker"; do
-    stated=$(readme_kb "${figure%%:*}")
+# What a page downloads for the promise API: the entry, and the engine of
+# the one mode the page allows.
+plain=$(( $(gz web/dist/index.mjs) + $(gz web/dist/worker-source.mjs) + $(gz web/dist/wasm-base64.mjs) ))
+isolated=$(( $(gz web/dist/index.mjs) + $(gz web/dist/shared-worker-source.mjs) + $(gz web/dist/shared-wasm-base64.mjs) ))
+echo "gzipped: quill.js and quill.wasm $worker bytes; the promise API as a page loads it (index.mjs and one engine): $plain bytes, $isolated bytes on a cross-origin-isolated page"
+for bytes in "$plain" "$isolated"; do
+    [ "$bytes" -lt 102400 ] || fail "the promise API takes $bytes bytes gzipped, over 100 KB"
+done
+# The package README states the figures, in KB of 1024 bytes.
+for figure in "downloads:$plain" "isolated page,:$isolated" "is:$worker"; do
+    stated=$(grep -o "${figure%%:*} [0-9]* KB" web/README.md | head -1 | grep -o '[0-9]* KB' | grep -o '[0-9]*')
     measured=$(( (${figure#*:} + 512) / 1024 ))
     [ -n "$stated" ] && [ $(( stated - measured )) -le 1 ] && [ $(( measured - stated )) -le 1 ] ||
         fail "web/README.md says '${figure%%:*} ${stated:-?} KB', measured $measured KB"
@@ -69,34 +73,18 @@ echo "tarball: $tarball, contents: $(tar tzf "$tarball" | sort | tr '\n' ' ')"
     npm install --offline --no-audit --no-fund "../$(basename "$tarball")" >/dev/null
     reply=$(printf 'uci\nquit\n' | timeout 20 npx --offline quill)
     grep -qx 'uciok' <<<"$reply" || fail "npx quill did not answer uci: $reply"
-    legal=" a2a3 a2a4 b2b3 b2b4 c2c3 c2c4 d2d3 d2d4 e2e3 e2e4 f2f3 f2f4 g2g3 g2g4 h2h3 h2h4 b1a3 b1c3 g1f3 g1h3 "
-    moves=$(timeout 60 node --input-type=module -e "
-        import { createEngine } from 'quill-chess';
-        import createDefault from 'quill-chess';
-        for (const create of [createEngine, createDefault]) {
-            const engine = await create();
-            console.log((await engine.bestMove({ depth: 3 })).move);
-            await engine.quit();
-        }")
-    moves+=" $(timeout 60 node -e "
-        const quill = require('quill-chess');
-        (async () => {
-            for (const create of [quill, quill.createEngine]) {
-                const engine = await create();
-                console.log((await engine.bestMove({ depth: 3 })).move);
-                await engine.quit();
-            }
-        })();")"
-    for move in $moves; do [[ $legal == *" $move "* ]] || fail "not a legal first move from the installed package: $move"; done
-    [ "$(wc -w <<<"$moves")" -eq 4 ] || fail "the installed package answered: $moves"
-    echo "installed: npx quill answers uci; import { createEngine }, the default import, require() and require().createEngine each answer bestMove ($(echo $moves))"
+    # Node's test runner on the installed package: callbacks that throw,
+    # cancellation, the caller's event loop during a search, two engines at
+    # once, scripts that end by themselves.
+    cp "$root/web/test/package/node.test.mjs" .
+    node --test node.test.mjs
 )
 
 step "the tarball in Vite, webpack and esbuild apps, Vite's dev server and static pages, in Chromium"
 (cd web && node test/bundlers.mjs "$root/$tarball" "$root/build/web/apps")
 
 step "the package's types under tsc --strict"
-(cd web && node test/types.mjs "$root/build/web/apps")
+(cd web && node test/types.mjs "$root/build/web/apps" "$root/$tarball")
 
 step "bench speed under Node against the native release build"
 ratios=()

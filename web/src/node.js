@@ -19,6 +19,9 @@ function startThread({ stdout, onLine, onDrain }) {
   const channel = new InputChannel();
   const worker = new Worker(sharedWorkerSource, {
     eval: true,
+    // The engine's script is CommonJS, whatever flags (--input-type=module)
+    // the caller's process was started with.
+    execArgv: [],
     workerData: { quill: { wasm: Buffer.from(sharedWasmBase64, 'base64'), input: channel.buffer, stdout } },
   });
   worker.on('message', (message) => {

@@ -2,14 +2,18 @@
 // fresh folder of tiny apps (test/apps), each built for production by its
 // bundler with nothing but the bundler's defaults (Vite, webpack, esbuild),
 // served, and opened in headless Chromium; also Vite's dev server, a plain
-// static page, a page under a strict Content-Security-Policy, and the
-// failure path without the wasm.
+// static page, a cross-origin-isolated one, a page under a strict
+// Content-Security-Policy, the failure path without the wasm, the raw worker
+// in a Vite build, and a Next.js app built by next build: its route handler
+// answers on the server, its client component in the browser.
 //
 //   node test/bundlers.mjs TARBALL WORKDIR     (from web/)
 //
 // Each app must: resolve createEngine, answer bestMove with a legal move,
-// report scored info objects while analysing, resolve stop() within 100 ms,
-// and leave nothing in the console.
+// report scored info objects while analysing, resolve stop() within 100 ms
+// (the best of three), keep every answer with its request when callbacks
+// throw, reject aborted requests with an AbortError, and leave nothing in
+// the console.
 import { spawn, execFileSync } from 'node:child_process';
 import { cpSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -17,7 +21,7 @@ import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
 import { Chess } from 'chess.js';
-import { launchChromium, serve } from './serve.mjs';
+import { ISOLATION, launchChromium, serve } from './serve.mjs';
 import { check, finish } from './check.mjs';
 
 const [tarball, workdirArg] = process.argv.slice(2);
@@ -28,9 +32,10 @@ if (!tarball || !workdirArg) {
 const work = resolve(workdirArg);
 const apps = fileURLToPath(new URL('apps/', import.meta.url));
 
+const env = { ...process.env, NO_COLOR: '1', NEXT_TELEMETRY_DISABLED: '1' };
 function sh(command, args, cwd) {
   console.log(`$ ${command} ${args.join(' ')}   (in ${cwd.replace(work, 'WORKDIR')})`);
-  execFileSync(command, args, { cwd, stdio: ['ignore', 'inherit', 'inherit'], env: { ...process.env, NO_COLOR: '1' } });
+  execFileSync(command, args, { cwd, stdio: ['ignore', 'inherit', 'inherit'], env });
 }
 
 // The bytes a page downloads (gzipped, as a server sends them): the files
@@ -56,6 +61,8 @@ sh('npx', ['vite', 'build'], join(work, 'vite'));
 sh('npx', ['webpack', '--mode', 'production'], join(work, 'webpack'));
 cpSync(join(work, 'webpack/index.html'), join(work, 'webpack/dist/index.html'));
 sh('npx', ['esbuild', 'main.js', '--bundle', '--minify', '--outfile=dist/app.js'], join(work, 'esbuild'));
+sh('npx', ['vite', 'build'], join(work, 'vite-worker'));
+sh('npx', ['next', 'build'], join(work, 'next'));
 cpSync(join(work, 'esbuild/index.html'), join(work, 'esbuild/dist/index.html'));
 // The failure path: a quill.js served without its quill.wasm.
 mkdirSync(join(work, 'static/lonely'));
@@ -69,19 +76,19 @@ async function freePort() {
   return port;
 }
 
-// Vite's dev server, started as a developer does; resolves with its URL.
-async function startViteDev() {
+// A development or production server, started as a developer does; resolves
+// with its URL once it says so.
+async function startServer(label, command, cwd) {
   const port = await freePort();
-  const child = spawn('npx', ['vite', '--host', '127.0.0.1', '--port', String(port), '--strictPort'],
-    { cwd: join(work, 'vite'), stdio: ['ignore', 'pipe', 'inherit'], detached: true, env: { ...process.env, NO_COLOR: '1' } });
+  const child = spawn('npx', [...command, String(port)], { cwd, stdio: ['ignore', 'pipe', 'inherit'], detached: true, env });
   let output = '';
   await new Promise((ready, failed) => {
-    const timer = setTimeout(() => failed(new Error(`the Vite dev server did not start: ${output}`)), 60000);
+    const timer = setTimeout(() => failed(new Error(`${label} did not start: ${output}`)), 60000);
     child.stdout.on('data', (bytes) => {
       output += bytes;
       if (output.includes(`:${port}`)) { clearTimeout(timer); ready(); }
     });
-    child.on('exit', () => failed(new Error(`the Vite dev server ended: ${output}`)));
+    child.on('exit', () => failed(new Error(`${label} ended: ${output}`)));
   });
   return { url: `http://127.0.0.1:${port}/`, stop: () => { try { process.kill(-child.pid); } catch { /* gone */ } } };
 }
@@ -89,16 +96,34 @@ async function startViteDev() {
 const browser = await launchChromium();
 if (browser === null) process.exit(0);
 
-// Opens url and checks the scenario's result.
-async function tryApp(label, url) {
+// Opens url, has inspect(page) check what it shows, and checks that nothing
+// reached the console.
+async function tryPage(label, url, inspect) {
   const page = await browser.newPage();
   const messages = [];
   page.on('pageerror', (error) => messages.push(String(error)));
   page.on('console', (message) => { if (message.type() === 'error' || message.type() === 'warning') messages.push(message.text()); });
   try {
     await page.goto(url);
-    await page.waitForFunction(() => window.quillResult !== undefined, null, { timeout: 30000 });
-    const result = await page.evaluate(() => window.quillResult);
+    await inspect(page);
+  } catch (error) {
+    check(false, `${label}: ${error.message.split('\n')[0]}`);
+  } finally {
+    check(messages.length === 0, `${label}: nothing in the console${messages.length ? ': ' + messages.join(' | ') : ''}`);
+    await page.close();
+  }
+}
+
+// What a test app leaves on window once it is done.
+async function appResult(page) {
+  await page.waitForFunction(() => window.quillResult !== undefined, null, { timeout: 30000 });
+  return page.evaluate(() => window.quillResult);
+}
+
+// Opens url and checks the scenario's result.
+function tryApp(label, url, isolated = false) {
+  return tryPage(label, url, async (page) => {
+    const result = await appResult(page);
     if (result.error) {
       check(false, `${label}: ${result.error}`);
       return;
@@ -109,16 +134,20 @@ async function tryApp(label, url) {
     const scored = result.infos.filter((info) => info.score);
     check(scored.length >= 3 && scored.every((info) => typeof info.depth === 'number' && typeof info.nodes === 'number' && Array.isArray(info.pv)),
       `${label}: analyse gave ${result.infos.length} info objects, ${scored.length} with a score`);
-    const afterE4 = new Chess();
-    afterE4.move('e4');
-    check(afterE4.moves({ verbose: true }).some((move) => move.lan === result.stopped.move) && result.stopMillis < 100,
-      `${label}: stop() resolved in ${result.stopMillis.toFixed(1)} ms with ${result.stopped.move}`);
-  } catch (error) {
-    check(false, `${label}: ${error.message.split('\n')[0]}`);
-  } finally {
-    check(messages.length === 0, `${label}: nothing in the console${messages.length ? ': ' + messages.join(' | ') : ''}`);
-    await page.close();
-  }
+    check(replyToE4(result.stopped.move) && result.stopMillis < 100,
+      `${label}: stop() resolved in ${result.stopMillis.toFixed(1)} ms (the best of three) with ${result.stopped.move}`);
+    check(legal.includes(result.thrown) && result.mate === 'd1d8' && result.reported.join() === 'onInfo,onLine,analysis',
+      `${label}: callbacks that throw are reported once each (${result.reported.join(', ')}) and change no answer (${result.thrown}, then the mate ${result.mate})`);
+    check(result.abortedBefore === 'AbortError' && result.abortedDuring === 'AbortError' && result.abortedAfter === 'd1d8' && result.afterAborts === 'd1d8',
+      `${label}: aborted before and during a search: ${result.abortedBefore}, ${result.abortedDuring}; after: ${result.abortedAfter}; the next answer ${result.afterAborts}`);
+    check(result.isolated === isolated, `${label}: ${isolated ? '' : 'not '}cross-origin isolated, so input goes ${isolated ? 'through shared memory' : 'as messages'}`);
+  });
+}
+
+function replyToE4(move) {
+  const afterE4 = new Chess();
+  afterE4.move('e4');
+  return afterE4.moves({ verbose: true }).some((legal) => legal.lan === move);
 }
 
 const servers = [];
@@ -130,7 +159,7 @@ try {
     await tryApp(label, `${server.url}/`);
   }
 
-  const dev = await startViteDev();
+  const dev = await startServer('the Vite dev server', ['vite', '--host', '127.0.0.1', '--strictPort', '--port'], join(work, 'vite'));
   try {
     await tryApp('Vite dev server', dev.url);
   } finally {
@@ -140,11 +169,41 @@ try {
   const site = await serve(work);
   servers.push(site);
   await tryApp('static page', `${site.url}/static/`);
+  const isolatedSite = await serve(work, ISOLATION);
+  servers.push(isolatedSite);
+  await tryApp('cross-origin-isolated static page', `${isolatedSite.url}/static/`, true);
   const strict = await serve(work, {
     'Content-Security-Policy': "default-src 'self'; img-src data:; script-src 'self' 'wasm-unsafe-eval'; worker-src 'self'",
   });
   servers.push(strict);
   await tryApp('strict CSP page with workerURL', `${strict.url}/static/strict.html`);
+
+  // The raw worker, its wasm located by the init message.
+  const rawSite = await serve(join(work, 'vite-worker/dist'));
+  servers.push(rawSite);
+  await tryPage('Vite build of the raw worker', rawSite.url, async (page) => {
+    const result = await appResult(page);
+    const last = result.error ?? result.lines.at(-1);
+    check(result.lines?.includes('uciok') && replyToE4(last.split(' ')[1]), `Vite build of the raw worker: uciok, then ${last}`);
+  });
+
+  // Next.js: the route handler on the server, the client component in the
+  // browser.
+  const next = await startServer('next start', ['next', 'start', '-H', '127.0.0.1', '-p'], join(work, 'next'));
+  try {
+    const legal = new Chess().moves({ verbose: true }).map((move) => move.lan);
+    const answer = await (await fetch(`${next.url}api/move`)).json();
+    check(legal.includes(answer.move) && answer.depth === 6, `Next.js route handler: ${JSON.stringify(answer)}`);
+    const mate = await (await fetch(`${next.url}api/move?fen=${encodeURIComponent('6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1')}`)).json();
+    check(mate.move === 'd1d8' && mate.score?.mate === 1, `Next.js route handler, a mate in one: ${JSON.stringify(mate)}`);
+    await tryPage('Next.js client component', next.url, async (page) => {
+      await page.waitForFunction(() => /Quill plays [a-h][1-8][a-h][1-8]/.test(document.body.textContent), null, { timeout: 30000 });
+      const move = (await page.textContent('#move')).split(' ').at(-1);
+      check(replyToE4(move), `Next.js client component: Quill plays ${move}`);
+    });
+  } finally {
+    next.stop();
+  }
 
   // Without the wasm: createEngine rejects, in time, naming what is missing.
   const page = await browser.newPage();

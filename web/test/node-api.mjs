@@ -1,7 +1,7 @@
 // quill.js loaded as a Node module, with import and with require: the
-// postMessage/onmessage pair of a worker, in the caller's own thread. The
-// caller's event loop keeps running while the engine searches, so info lines
-// arrive during "go infinite" and a "stop" posted from a timer ends it.
+// postMessage/onmessage pair of a worker, over an engine in a worker thread.
+// The caller's event loop keeps running while the engine searches, so info
+// lines arrive during "go infinite" and a "stop" posted from a timer ends it.
 //
 //   node test/node-api.mjs       (from web/, after the build)
 import { createRequire } from 'node:module';

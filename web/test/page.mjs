@@ -14,7 +14,7 @@ import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Chess } from 'chess.js';
-import { launchChromium, serve } from './serve.mjs';
+import { ISOLATION, launchChromium, serve } from './serve.mjs';
 import { check, finish } from './check.mjs';
 
 const root = fileURLToPath(new URL('..', import.meta.url));
@@ -415,7 +415,7 @@ const { createEngine } = await import('../dist/node.mjs');
 const player = await createEngine();
 const servers = {
   plain: await serve(root),
-  isolated: await serve(root, { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' }),
+  isolated: await serve(root, ISOLATION),
 };
 try {
   for (const { name, run, options } of scenarios) {

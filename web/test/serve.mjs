@@ -9,6 +9,9 @@ const TYPES = {
   '.svg': 'image/svg+xml', '.wasm': 'application/wasm', '.json': 'application/json',
 };
 
+// The headers that make a page cross-origin isolated, with shared memory.
+export const ISOLATION = { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' };
+
 // Serves the files under root on a free port of 127.0.0.1; headers are added
 // to every answer (for cross-origin isolation, or a Content-Security-Policy).
 export function serve(root, headers = {}) {

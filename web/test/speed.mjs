@@ -1,14 +1,18 @@
-// Search speed in Chromium against the native engine, in one run: the same
-// fixed-depth searches (the same tree, node for node) through the package's
-// API on a static page and through the native engine's pipes, interleaved,
-// and the ratio of their nodes a second. Also the time from the page's
-// createEngine() call to the engine being ready.
+// Search speed against the native engine, in one run: the same fixed-depth
+// searches (the same tree, node for node) through the native engine's pipes
+// and through the package's API under Node, on a plain page in Chromium
+// (input as messages, with Asyncify) and on a cross-origin-isolated one
+// (input in shared memory), interleaved, and the ratio of their nodes a
+// second to native. Also the time from createEngine() to the engine being
+// ready. Reported, not judged: the machine's load decides the figures.
 //
 //   node test/speed.mjs NATIVE_ENGINE [ROUNDS]     (from web/, after the build)
 import { spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
-import { launchChromium, serve } from './serve.mjs';
+import { ISOLATION, launchChromium, serve } from './serve.mjs';
+import { check, finish } from './check.mjs';
+import { createEngine } from '../dist/node.mjs';
 
 const [native, roundsArg] = process.argv.slice(2);
 const rounds = Number(roundsArg ?? 5);
@@ -46,55 +50,74 @@ async function nativeRun() {
   return results;
 }
 
-const site = await serve(fileURLToPath(new URL('..', import.meta.url)));
-const browser = await launchChromium();
-if (browser === null) process.exit(0);
-const page = await browser.newPage();
-await page.goto(`${site.url}/test/speed.html`);
-
-// In the page: one fresh engine; each search's nodes and time, measured on
-// the page from the request to its answer.
-async function browserRun() {
-  return page.evaluate(async (searches) => {
-    const { createEngine } = await import('/dist/index.mjs');
-    const started = performance.now();
-    const engine = await createEngine();
-    const readyMillis = performance.now() - started;
-    const results = [];
-    for (const { fen, depth } of searches) {
-      let nodes = 0;
-      const begun = performance.now();
-      await engine.bestMove({ fen, depth, onInfo: (info) => { if (info.nodes) nodes = info.nodes; } });
-      results.push({ nodes, millis: performance.now() - begun });
-    }
-    await engine.quit();
-    return { readyMillis, results };
-  }, SEARCHES);
+// One fresh engine from createEngine; each search's nodes and time, from
+// the request to its answer. Runs in the page as it does under Node.
+async function apiRun(create, searches) {
+  const started = performance.now();
+  const engine = await create();
+  const readyMillis = performance.now() - started;
+  const results = [];
+  for (const { fen, depth } of searches) {
+    const begun = performance.now();
+    const { nodes } = await engine.bestMove({ fen, depth });
+    results.push({ nodes, millis: performance.now() - begun });
+  }
+  await engine.quit();
+  return { readyMillis, results };
 }
 
+const root = fileURLToPath(new URL('..', import.meta.url));
+const sites = [await serve(root), await serve(root, ISOLATION)];
+const browser = await launchChromium();
+if (browser === null) process.exit(0);
+const pages = [];
+for (const site of sites) {
+  const page = await browser.newPage();
+  await page.goto(`${site.url}/test/speed.html`);
+  pages.push(page);
+}
+
+function pageRun(page) {
+  return page.evaluate(async ([source, searches]) => {
+    const { createEngine } = await import('/dist/index.mjs');
+    // eslint-disable-next-line no-eval
+    return (0, eval)(`(${source})`)(createEngine, searches);
+  }, [apiRun.toString(), SEARCHES]);
+}
+
+const MODES = [
+  ['Node', () => apiRun(createEngine, SEARCHES)],
+  ['Chromium', () => pageRun(pages[0])],
+  ['Chromium isolated', () => pageRun(pages[1])],
+];
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const ratios = [];
-const readies = [];
+const ratios = new Map(MODES.map(([name]) => [name, []]));
+const readies = new Map(MODES.map(([name]) => [name, []]));
+const nodes = (runs) => runs.reduce((sum, run) => sum + run.nodes, 0);
+const nps = (runs) => nodes(runs) / runs.reduce((sum, run) => sum + run.millis, 0) * 1000;
 try {
+  check(await pages[1].evaluate(() => crossOriginIsolated), 'the isolated page is cross-origin isolated');
   for (let round = 1; round <= rounds; round++) {
     const nat = await nativeRun();
-    const web = await browserRun();
-    readies.push(web.readyMillis);
-    const nodes = (runs) => runs.reduce((sum, run) => sum + run.nodes, 0);
-    const millis = (runs) => runs.reduce((sum, run) => sum + run.millis, 0);
-    if (nodes(nat) !== nodes(web.results)) {
-      console.log(`FAIL the trees differ: native ${nodes(nat)} nodes, Chromium ${nodes(web.results)}`);
-      process.exit(1);
+    const parts = [`round ${round}: ${nodes(nat)} nodes; native ${Math.round(nps(nat))} nps`];
+    for (const [name, run] of MODES) {
+      const { readyMillis, results } = await run();
+      if (nodes(results) !== nodes(nat)) {
+        console.log(`FAIL the trees differ: native ${nodes(nat)} nodes, ${name} ${nodes(results)}`);
+        process.exit(1);
+      }
+      ratios.get(name).push(nps(results) / nps(nat));
+      readies.get(name).push(readyMillis);
+      parts.push(`${name} ${(nps(results) / nps(nat)).toFixed(3)} (ready in ${readyMillis.toFixed(0)} ms)`);
     }
-    const nativeNps = nodes(nat) / millis(nat) * 1000;
-    const webNps = nodes(web.results) / millis(web.results) * 1000;
-    ratios.push(webNps / nativeNps);
-    console.log(`round ${round}: ${nodes(nat)} nodes; native ${Math.round(nativeNps)} nps, Chromium ${Math.round(webNps)} nps, ` +
-      `ratio ${(webNps / nativeNps).toFixed(3)}; createEngine() ready in ${web.readyMillis.toFixed(0)} ms`);
+    console.log(parts.join(', '));
   }
 } finally {
   await browser.close();
-  site.close();
+  for (const site of sites) site.close();
 }
-console.log(`search speed Chromium/native, median of ${rounds}: ${median(ratios).toFixed(2)}; ` +
-  `createEngine() to ready in Chromium, median: ${median(readies).toFixed(0)} ms`);
+for (const [name] of MODES) {
+  console.log(`search speed ${name}/native, median of ${rounds}: ${median(ratios.get(name)).toFixed(2)}; ` +
+    `createEngine() to ready, median: ${median(readies.get(name)).toFixed(0)} ms`);
+}
+finish('speed');

@@ -1,10 +1,11 @@
 // The package's types, as TypeScript users meet them: tsc --strict on the
 // files of test/types, resolving quill-chess as installed in WORKDIR (by
-// test/bundlers.mjs). usage.ts and require.cts must pass, as bundler and as
-// Node (nodenext) modules; wrong.ts must fail on each line marked
-// "error TSnnnn", with that code, and on no other line.
+// test/bundlers.mjs). usage.ts, require.cts and esm.mts must pass, as
+// bundler and as Node (nodenext) modules; wrong.ts must fail on each line
+// marked "error TSnnnn", with that code, and on no other line. Then
+// arethetypeswrong, the check package authors run, on the tarball.
 //
-//   node test/types.mjs WORKDIR      (from web/)
+//   node test/types.mjs WORKDIR TARBALL     (from web/)
 import { execFileSync } from 'node:child_process';
 import { cpSync, readFileSync, rmSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -43,6 +44,17 @@ const unexpected = [...foundLines].filter((line) => ![...expected].some((entry) 
 check(!passed && missing.length === 0 && unexpected.length === 0,
   `tsc rejects each of the ${expected.size} mistakes of wrong.ts` +
   (missing.length ? `; not caught: ${missing.join(', ')}` : '') + (unexpected.length ? `; errors on other lines: ${unexpected.join(', ')}` : ''));
+
+// Every entry in every resolution mode; the wasm is an asset, not a module.
+const attw = join(resolve(process.argv[2] ?? ''), 'node_modules/.bin/attw');
+const tarball = resolve(process.argv[3] ?? '');
+try {
+  const report = execFileSync(attw, [tarball, '--profile', 'node16', '--exclude-entrypoints', './quill.wasm', '--format', 'table-flipped'],
+    { encoding: 'utf8', env: { ...process.env, NO_COLOR: '1', FORCE_COLOR: '0' } });
+  check(true, `arethetypeswrong finds no problem:\n${report.trim()}`);
+} catch (error) {
+  check(false, `arethetypeswrong:\n${error.stdout}${error.stderr}`);
+}
 
 finish('types');
 process.exit();

@@ -17,10 +17,6 @@ declare namespace createLineEngine {
     /** Told the engine's exit status once it has ended. */
     onexit: ((status: number) => void) | null;
   }
-  /** Starts an engine. */
-  function createLineEngine(): LineEngine;
-  /** Speaks UCI on the process's standard input and output, as the quill command does. */
-  function runCommandLine(): void;
 }
 /** Starts an engine. */
 declare function createLineEngine(): createLineEngine.LineEngine;

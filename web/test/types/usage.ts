@@ -3,7 +3,11 @@ import createEngineDefault, { createEngine, type Engine, type Info, type Score, 
 
 function describe(score: Score | null): string {
   if (score === null) return '-';
-  return score.mate !== undefined ? `#${score.mate}` : (score.cp / 100).toFixed(2);
+  if ('mate' in score) {
+    const moves: number = score.mate;
+    return `#${moves}`;
+  }
+  return (score.cp / 100).toFixed(2);
 }
 
 export async function play(): Promise<void> {
@@ -24,6 +28,13 @@ export async function play(): Promise<void> {
   await engine.bestMove();
   const analysis = engine.analyse({ moves: ['d2d4'] }, (info) => console.log(info.currmove, info.nps, info.time));
   const stopped: SearchResult = await analysis.stop();
+  const controller = new AbortController();
+  const cancelled = engine.bestMove({ movetime: 60000, signal: controller.signal });
+  controller.abort();
+  await cancelled.catch((error: unknown) => console.log(error instanceof DOMException && error.name === 'AbortError'));
+  engine.analyse({ fen: '8/8/8/8/8/8/8/K6k w - - 0 1', signal: controller.signal });
+  const took: number = stopped.time + stopped.nodes;
+  console.log(took);
   console.log(stopped.move, MAX_LEVEL, engine.name, engine.version);
   engine.onLine = (line: string) => console.log(line);
   engine.send('isready');

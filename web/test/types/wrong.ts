@@ -11,5 +11,7 @@ export async function mistakes(): Promise<void> {
   const move: string = (await engine.bestMove()).move;              // error TS2322
   engine.analyse({ fen: 42 });                                      // error TS2322
   const score: number = (await engine.bestMove()).score.cp;         // error TS2531
-  console.log(move, score);
+  const mate: number = (await engine.bestMove()).score!.mate;       // error TS2339
+  await engine.bestMove({ signal: 'abort' });                       // error TS2322
+  console.log(move, score, mate);
 }

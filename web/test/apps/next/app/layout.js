@@ -1,0 +1,9 @@
+export const metadata = { title: 'quill-chess in Next.js' };
+
+export default function RootLayout({ children }) {
+  return (
+    <html lang="en">
+      <body>{children}</body>
+    </html>
+  );
+}

@@ -1,0 +1,140 @@
+// quill-chess as a Node program meets it, installed from the packed tarball:
+// scripts/web-tests.sh copies this file into the folder the tarball was
+// installed in and runs it there with node --test.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { promisify } from 'node:util';
+import createDefault, { createEngine, EngineQuitError } from 'quill-chess';
+
+const require = createRequire(import.meta.url);
+const MATE_IN_ONE = '6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1';
+const START_MOVES = new Set(['a2a3', 'a2a4', 'b2b3', 'b2b4', 'c2c3', 'c2c4', 'd2d3', 'd2d4', 'e2e3', 'e2e4',
+  'f2f3', 'f2f4', 'g2g3', 'g2g4', 'h2h3', 'h2h4', 'b1a3', 'b1c3', 'g1f3', 'g1h3']);
+
+async function withEngine(fn) {
+  const engine = await createEngine();
+  try {
+    return await fn(engine);
+  } finally {
+    await engine.quit();
+  }
+}
+
+// Two requests answered as asked: the engine and its bookkeeping are whole.
+async function answersCorrectly(engine) {
+  const mate = await engine.bestMove({ fen: MATE_IN_ONE, depth: 3 });
+  assert.deepEqual([mate.move, mate.score], ['d1d8', { mate: 1 }]);
+  assert.ok(START_MOVES.has((await engine.bestMove({ depth: 2 })).move));
+}
+
+test('import, the default import and require give the same API, over one set of classes', () => {
+  const quill = require('quill-chess');
+  assert.equal(createDefault, createEngine);
+  assert.equal(quill, createEngine);
+  assert.equal(quill.EngineQuitError, EngineQuitError);
+  assert.equal(require('quill-chess/package.json').version, '0.3.0');
+});
+
+test('a callback that throws is reported once, and every answer still goes where it belongs', async () => {
+  const errors = [];
+  const original = console.error;
+  console.error = (...args) => errors.push(args[1]?.message);
+  try {
+    await withEngine(async (engine) => {
+      assert.equal(engine.version, '0.3.0');
+      // Throwing on the bestmove line itself.
+      engine.onLine = (line) => { if (line.startsWith('bestmove')) throw new Error('onLine'); };
+      const onInfo = () => { throw new Error('onInfo'); };
+      assert.ok(START_MOVES.has((await engine.bestMove({ depth: 3, onInfo })).move));
+      await answersCorrectly(engine);
+      const analysis = engine.analyse({ moves: ['e2e4'] }, () => { throw new Error('analysis'); });
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      assert.ok((await analysis.stop()).move);
+      await answersCorrectly(engine);
+    });
+  } finally {
+    console.error = original;
+  }
+  assert.deepEqual(errors, ['onInfo', 'onLine', 'analysis']);
+});
+
+test('aborting: before a search, during it and after it', async () => {
+  await withEngine(async (engine) => {
+    await assert.rejects(engine.bestMove({ depth: 5, signal: AbortSignal.abort() }), { name: 'AbortError' });
+    const controller = new AbortController();
+    const search = engine.bestMove({ movetime: 60000, signal: controller.signal });
+    setTimeout(() => controller.abort(), 300);
+    const started = performance.now();
+    await assert.rejects(search, (error) => error instanceof DOMException && error.name === 'AbortError');
+    assert.ok(performance.now() - started < 30000, 'the aborted search was not stopped');
+    await answersCorrectly(engine);
+    const later = new AbortController();
+    assert.ok(START_MOVES.has((await engine.bestMove({ depth: 2, signal: later.signal })).move));
+    later.abort();
+    await answersCorrectly(engine);
+    const watched = new AbortController();
+    const analysis = engine.analyse({ signal: watched.signal }, () => watched.abort());
+    await assert.rejects(new Promise((resolve, reject) => {
+      watched.signal.addEventListener('abort', () => analysis.stop().then(resolve, reject));
+    }), { name: 'AbortError' });
+    await answersCorrectly(engine);
+  });
+});
+
+test('the caller\'s event loop keeps its turns while the engine searches', async () => {
+  await withEngine(async (engine) => {
+    let turns = 0;
+    const interval = setInterval(() => { turns++; }, 5);
+    const started = performance.now();
+    const result = await engine.bestMove({ movetime: 2000 });
+    const millis = performance.now() - started;
+    clearInterval(interval);
+    assert.ok(START_MOVES.has(result.move));
+    assert.ok(result.nodes > 0 && result.time > 0, JSON.stringify(result));
+    // A 5 ms interval has millis / 5 turns at most.
+    assert.ok(turns >= millis / 5 / 2, `${turns} turns of a 5 ms interval in ${millis.toFixed(0)} ms`);
+  });
+});
+
+test('two engines search at the same time', async () => {
+  const engines = await Promise.all([createEngine(), createEngine()]);
+  try {
+    const started = performance.now();
+    const results = await Promise.all(engines.map((engine) => engine.bestMove({ movetime: 1000 })));
+    const millis = performance.now() - started;
+    for (const result of results) assert.ok(START_MOVES.has(result.move));
+    // One after the other, they would take 2 s at least.
+    assert.ok(millis < 1900, `two 1 s searches took ${millis.toFixed(0)} ms`);
+  } finally {
+    await Promise.all(engines.map((engine) => engine.quit()));
+  }
+});
+
+test('a script ends by itself, whether or not it calls quit', async () => {
+  const run = promisify(execFile);
+  for (const ending of ['await engine.quit();', '']) {
+    const script = `import { createEngine } from 'quill-chess';
+      const engine = await createEngine();
+      console.log((await engine.bestMove({ depth: 3 })).move);
+      ${ending}`;
+    const { stdout } = await run(process.execPath, ['--input-type=module', '-e', script], { timeout: 30000 });
+    assert.ok(START_MOVES.has(stdout.trim()), `${ending || 'no quit'}: ${stdout}`);
+  }
+  // require, never quitting, with an analysis stopped.
+  const { stdout } = await run(process.execPath, ['-e', `
+    require('quill-chess')().then(async (engine) => {
+      const analysis = engine.analyse();
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      console.log((await analysis.stop()).move);
+    });`], { timeout: 30000 });
+  assert.ok(START_MOVES.has(stdout.trim()), stdout);
+});
+
+test('quit rejects what is pending', async () => {
+  const engine = await createEngine();
+  const pending = assert.rejects(engine.bestMove({ movetime: 60000 }), EngineQuitError);
+  await engine.quit();
+  await pending;
+});
