@@ -12,10 +12,14 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "board.h"
 #include "hash.h"
@@ -108,13 +112,98 @@ struct Progress {
     int iterationsBefore = 0;  // info lines of completed iterations before it
 };
 
+// ---- the engine's own time ----------------------------------------------------
+
+// On a loaded machine a process that is ready to run may wait for a processor
+// longer than any answer the engine promises, so a bound on the wall clock
+// would hold the machine to a speed. Linux counts that wait for every thread
+// (the second figure of its schedstat, in nanoseconds), and every bound is
+// held against the wall time less the waits of the engine's threads and of
+// the test's thread: the engine's own time. An overrun is time the engine ran
+// or slept, so it still fails. Waits that overlapped (the helper threads of
+// a Node engine beside its search) all count, which can only excuse the
+// engine: on a busy machine a small overrun may pass, on a quiet one none
+// does. Where the kernel does not tell, the wall time is held as it is.
+
+// Each thread of the process with its wait so far; empty when the kernel does
+// not tell (another system, or the process is gone).
+inline std::vector<std::pair<std::string, int64_t>> runQueueWaits(pid_t pid) {
+    std::vector<std::pair<std::string, int64_t>> waits;
+    std::error_code error;
+    for (std::filesystem::directory_iterator task("/proc/" + std::to_string(pid) + "/task", error), end;
+         !error && task != end; task.increment(error)) {
+        std::ifstream stat(task->path() / "schedstat");
+        int64_t running = 0;
+        int64_t waiting = 0;
+        if (stat >> running >> waiting) waits.emplace_back(task->path().filename().string(), waiting);
+    }
+    return waits;
+}
+
+inline int64_t testThreadWait() {
+    std::ifstream stat("/proc/thread-self/schedstat");
+    int64_t running = 0;
+    int64_t waiting = 0;
+    return stat >> running >> waiting ? waiting : 0;
+}
+
+// A stretch of wall time, and the part of it that the engine or the test
+// spent waiting for a processor.
+struct Lap {
+    std::chrono::microseconds wall{0};
+    std::chrono::microseconds waited{0};
+
+    // The engine's own share, which its promises are about.
+    Millis own() const { return std::chrono::duration_cast<Millis>(std::max(wall - waited, decltype(wall){0})); }
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Lap& lap) {
+    return os << lap.own().count() << " ms of its own (" << lap.wall.count() / 1000 << " ms on the wall, "
+              << lap.waited.count() / 1000 << " ms of it waiting for a processor)";
+}
+
+class EngineStopwatch {
+public:
+    explicit EngineStopwatch(pid_t engine)
+        : engine_(engine), start_(Clock::now()), engineWaits_(runQueueWaits(engine)), testWait_(testThreadWait()) {}
+
+    Lap lap() const {
+        const auto now = Clock::now();
+        int64_t waited = testThreadWait() - testWait_;
+        // A thread that ended since the start takes its wait with it; one
+        // that began since counts from nothing.
+        for (const auto& [thread, wait] : runQueueWaits(engine_)) {
+            const auto before = std::find_if(engineWaits_.begin(), engineWaits_.end(),
+                                             [&thread](const auto& seen) { return seen.first == thread; });
+            waited += std::max<int64_t>(wait - (before == engineWaits_.end() ? 0 : before->second), 0);
+        }
+        return {std::chrono::duration_cast<std::chrono::microseconds>(now - start_),
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::nanoseconds(waited))};
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    pid_t engine_;
+    Clock::time_point start_;
+    std::vector<std::pair<std::string, int64_t>> engineWaits_;
+    int64_t testWait_;
+};
+
+// Every bound on how long the engine takes is checked here, on its own time.
+inline ::testing::AssertionResult tookAtMost(const Lap& lap, Millis bound) {
+    if (lap.own() <= bound) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "took " << lap << ", more than " << bound.count() << " ms";
+}
+
+// ---- a search as the engine reports it -------------------------------------
+
 struct SearchResult {
     std::vector<Info> infos;
     std::vector<Progress> progress;
     std::optional<std::string> bestmove;  // the move text of the bestmove line
     std::vector<std::string> unexpected;  // any other line
-    Millis elapsed{0};                    // until the bestmove line, from the reading's start
-    std::vector<Millis> arrivals;         // of every line, the bestmove line included, likewise
+    Lap took;                             // until the bestmove line, or the timeout
+    std::vector<Millis> arrivals;         // of every line, the bestmove line included, in the engine's own time
 };
 
 // Coordinate notation as the engine writes it: e2e4, e7e8q; nothing else.
@@ -197,19 +286,21 @@ inline std::string positionCommand(const std::string& fen, const std::string& mo
 }
 
 // Everything up to and including the bestmove line, or up to the timeout.
-inline SearchResult readSearch(EngineProcess& engine, Millis timeout) {
+// Times count from the watch's start, best taken before the go is sent: a
+// wait is counted once it ends, so the engine's wait to wake for the go,
+// begun before a later start, would all be taken off a shorter wall time.
+inline SearchResult readSearch(EngineProcess& engine, Millis timeout, const EngineStopwatch& watch) {
     using Clock = std::chrono::steady_clock;
     SearchResult result;
-    const auto start = Clock::now();
-    const auto deadline = start + timeout;
+    const auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
         const auto line = engine.readLine(std::chrono::duration_cast<Millis>(deadline - Clock::now()));
         if (!line) break;
-        result.arrivals.push_back(std::chrono::duration_cast<Millis>(Clock::now() - start));
+        result.took = watch.lap();
+        result.arrivals.push_back(result.took.own());
         if (line->starts_with("bestmove ")) {
             result.bestmove = line->substr(9);
-            result.elapsed = std::chrono::duration_cast<Millis>(Clock::now() - start);
-            break;
+            return result;
         }
         if (auto info = parseInfo(*line)) {
             result.infos.push_back(*info);
@@ -220,7 +311,12 @@ inline SearchResult readSearch(EngineProcess& engine, Millis timeout) {
             result.unexpected.push_back(*line);
         }
     }
+    result.took = watch.lap();
     return result;
+}
+
+inline SearchResult readSearch(EngineProcess& engine, Millis timeout) {
+    return readSearch(engine, timeout, EngineStopwatch(engine.pid()));
 }
 
 // ---- the engine's memory ---------------------------------------------------

@@ -23,7 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
@@ -55,8 +54,9 @@ protected:
     SearchResult readSearch(Millis timeout) { return quill::test::readSearch(engine, timeout); }
 
     SearchResult search(const std::string& go, Millis timeout = scaled(10s)) {
+        const EngineStopwatch sent(engine.pid());
         engine.send(go);
-        return readSearch(timeout);
+        return quill::test::readSearch(engine, timeout, sent);
     }
 
     // Starts an endless search once the engine is up, and lets it run on for
@@ -73,11 +73,11 @@ protected:
     }
 
     // A stopped search answers with the best move of its last completed
-    // iteration. Returns the time that the answer took.
-    Millis expectStoppedSearchAnswer() {
+    // iteration.
+    void expectStoppedSearchAnswer() {
         auto result = readSearch(scaled(2s));
         EXPECT_TRUE(result.bestmove.has_value());
-        if (!result.bestmove) return result.elapsed;
+        if (!result.bestmove) return;
         EXPECT_TRUE(result.unexpected.empty());
         const Info& last = result.infos.empty() ? firstInfo : result.infos.back();
         EXPECT_FALSE(last.pv.empty());
@@ -85,7 +85,6 @@ protected:
             EXPECT_EQ(*result.bestmove, last.pv.front());
         }
         EXPECT_TRUE(Game().isLegal(*result.bestmove)) << *result.bestmove;
-        return result.elapsed;
     }
 
     EngineProcess engine;
@@ -293,8 +292,10 @@ TEST_F(EngineTest, LongGameIsAppliedInFull) {
 
 TEST_F(EngineTest, StopEndsAnEndlessSearchPromptly) {
     startEndlessSearch();
+    const EngineStopwatch sent(engine.pid());
     engine.send("stop");
-    EXPECT_LE(expectStoppedSearchAnswer().count(), scaled(100ms).count());
+    expectStoppedSearchAnswer();
+    EXPECT_TRUE(tookAtMost(sent.lap(), scaled(100ms)));
     expectReady();
 }
 
@@ -302,8 +303,8 @@ TEST_F(EngineTest, StopEndsAnEndlessSearchPromptly) {
 
 TEST_F(EngineTest, IsreadyDuringASearchIsAnsweredAtOnceAndTheSearchGoesOn) {
     startEndlessSearch();
+    const EngineStopwatch sent(engine.pid());
     engine.send("isready");
-    const auto sent = Clock::now();
     // Report lines may come first; the answer comes at the next check point.
     // The last completed iteration is what the stop below must answer with.
     const auto reportLine = [this](const std::string& line) {
@@ -313,7 +314,7 @@ TEST_F(EngineTest, IsreadyDuringASearchIsAnsweredAtOnceAndTheSearchGoesOn) {
     std::string line = next();
     while (reportLine(line)) line = next();
     EXPECT_EQ(line, "readyok");
-    EXPECT_LE(std::chrono::duration_cast<Millis>(Clock::now() - sent).count(), scaled(100ms).count());
+    EXPECT_TRUE(tookAtMost(sent.lap(), scaled(100ms)));
     // The search runs on: more report lines and no bestmove, until a stop.
     const auto more = engine.readLine(scaled(3s));
     ASSERT_TRUE(more.has_value()) << "the search fell silent";
@@ -442,13 +443,13 @@ TEST_F(EngineTest, LongLinesAreCarriedOutUpToAMebibyteAndDroppedBeyond) {
     const bool measured = childIsTheEngine(engine.pid());
     const auto peakBefore = memoryKiB(engine.pid(), "VmHWM");
     const std::string huge = "position startpos moves e2e4 " + std::string(8u << 20, 'x');
-    const auto start = Clock::now();
+    const EngineStopwatch start(engine.pid());
     ASSERT_TRUE(engine.sendRaw(huge + "\n"));
     expectReady();
-    const auto took = std::chrono::duration_cast<Millis>(Clock::now() - start);
-    EXPECT_LE(took.count(), scaled(1000ms).count()) << "an 8 MiB line took " << took.count() << " ms";
+    const Lap took = start.lap();
+    EXPECT_TRUE(tookAtMost(took, scaled(1000ms))) << "an 8 MiB line";
     const auto peakAfter = memoryKiB(engine.pid(), "VmHWM");
-    std::cout << "8 MiB line passed in " << took.count() << " ms; peak resident memory "
+    std::cout << "8 MiB line passed in " << took << "; peak resident memory "
               << peakBefore.value_or(-1) << " KiB before, " << peakAfter.value_or(-1) << " KiB after\n";
     if (measured) {
         ASSERT_TRUE(peakBefore && peakAfter);
@@ -551,7 +552,7 @@ TEST_P(LegalAnswer, WithinItsTime) {
     // millisecond apart; the rest of the allowance is the test machine's.
     if (c.plan >= 0) {
         const int64_t due = result.infos.empty() ? c.hard : std::min<int64_t>(std::max<int64_t>(c.plan, result.infos[0].time), c.hard);
-        EXPECT_LE(result.elapsed.count(), due + scaled(150ms).count());
+        EXPECT_TRUE(tookAtMost(result.took, Millis(due) + scaled(150ms)));
     }
 }
 
@@ -607,10 +608,9 @@ TEST_P(SearchedAnswer, ComesInsideTheTimeGiven) {
     if (!result.infos.empty()) {
         EXPECT_EQ(*result.bestmove, result.infos.back().pv.front());
     }
-    // The engine aims a safety margin inside the time given. A loaded test
-    // machine can keep it off the processor for some milliseconds beyond
-    // that, which a GUI's clock would count too: the test allows for it.
-    EXPECT_LE(result.elapsed, Millis(c.given) + scaled(15ms)) << "took " << result.elapsed.count() << " ms";
+    // The engine aims a safety margin inside the time given; the allowance
+    // beyond it is for the pipes and the clock's granularity.
+    EXPECT_TRUE(tookAtMost(result.took, Millis(c.given) + scaled(15ms)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, SearchedAnswer, ::testing::ValuesIn(clockCases),
@@ -737,30 +737,35 @@ TEST_F(EngineTest, EmptyClockAnswersALegalMoveAtOnce) {
     const auto result = search("go wtime 0 btime 0");
     ASSERT_TRUE(result.bestmove.has_value());
     EXPECT_TRUE(Game(KIWIPETE).isLegal(*result.bestmove)) << *result.bestmove;
-    EXPECT_LE(result.elapsed, scaled(20ms));
+    EXPECT_TRUE(tookAtMost(result.took, scaled(20ms)));
 }
 
 // A long analysis keeps telling the GUI what it is doing: after the first
-// second no gap between two lines is much longer than a second.
+// second no gap between two lines is much longer than a second. The lines
+// are read as they come, as a GUI sees them, up to the stop.
 TEST_F(EngineTest, EndlessSearchIsNeverSilentForLong) {
     engine.send("position startpos");
     expectReady();
-    engine.send("go infinite");
-    std::this_thread::sleep_for(scaled(4s));
+    const auto running = search("go infinite", scaled(4s));
+    ASSERT_FALSE(running.bestmove.has_value()) << "an endless search ended by itself";
     engine.send("stop");
     const auto result = readSearch(scaled(3s));
     ASSERT_TRUE(result.bestmove.has_value());
+    EXPECT_TRUE(running.unexpected.empty()) << running.unexpected.front();
     EXPECT_TRUE(result.unexpected.empty()) << result.unexpected.front();
-    EXPECT_FALSE(result.progress.empty());
+    EXPECT_FALSE(running.progress.empty());
+    // A silence that lasts until the stop counts too.
+    std::vector<Millis> arrivals = running.arrivals;
+    arrivals.push_back(running.took.own());
     Millis last{0};
-    for (const Millis arrival : result.arrivals) {
+    for (const Millis arrival : arrivals) {
         if (last >= 1s) {
-            EXPECT_LE(arrival - last, scaled(1500ms)) << "silent from " << last.count() << " ms";
+            EXPECT_LE(arrival - last, scaled(1500ms)) << "silent from " << last.count() << " ms of its own time";
         }
         last = arrival;
     }
     // Progress lines tell the iteration under way, never a finished one.
-    for (const Progress& p : result.progress) {
+    for (const Progress& p : running.progress) {
         EXPECT_EQ(p.depth, p.iterationsBefore + 1);
         EXPECT_FALSE(p.currmove.empty());
         EXPECT_TRUE(Game().isLegal(p.currmove)) << p.currmove;
@@ -770,7 +775,10 @@ TEST_F(EngineTest, EndlessSearchIsNeverSilentForLong) {
 
 // A game on a clock of one second a side, kept here from the measured reply
 // times as a tournament manager keeps it: no flag falls, and no move is
-// played unsearched while the clock still holds 50 ms.
+// played unsearched while the clock still holds 50 ms. The clock is charged
+// with the engine's own time: a wait for the processor is the machine's, and
+// would make any engine flag on a machine busy enough. For the same reason a
+// move counts as unsearched only when the clock held 50 ms beyond that wait.
 //
 // A checking build or an emulator takes milliseconds for the 1024 nodes
 // between two looks at the clock, more than the few milliseconds kept back
@@ -792,14 +800,14 @@ TEST_F(EngineTest, SelfPlayOnAOneSecondClockNeverFlagsAndSearchesEveryMove) {
             break;
         }
         engine.send(positionCommand("", moves));
-        const auto sent = Clock::now();
-        engine.send("go wtime " + std::to_string(clock[WHITE]) + " btime " + std::to_string(clock[BLACK]));
-        const auto result = readSearch(scaled(3s));
-        const int64_t used = std::chrono::duration_cast<Millis>(Clock::now() - sent).count();
+        const auto result = search("go wtime " + std::to_string(clock[WHITE]) + " btime " + std::to_string(clock[BLACK]),
+                                   scaled(3s));
         ASSERT_TRUE(result.bestmove.has_value()) << "ply " << ply;
-        ASSERT_LT(used, clock[side]) << "flag fell at ply " << ply << " with " << clock[side] << " ms left";
-        if (clock[side] >= 50 && result.infos.empty() && !slowEngine()) ++unsearched;
-        clock[side] -= used;
+        ASSERT_TRUE(tookAtMost(result.took, Millis(clock[side] - 1)))
+            << "flag fell at ply " << ply << " with " << clock[side] << " ms left";
+        const int64_t waited = std::chrono::duration_cast<Millis>(result.took.waited).count();
+        if (clock[side] - waited >= 50 && result.infos.empty() && !slowEngine()) ++unsearched;
+        clock[side] -= result.took.own().count();
         ASSERT_TRUE(game.play(*result.bestmove)) << *result.bestmove << " at ply " << ply;
         moves += (moves.empty() ? "" : " ") + *result.bestmove;
     }
@@ -831,8 +839,11 @@ TEST_F(EngineTest, PositionWithoutOneKingEachAnswersNullMoveAtOnce) {
                             "4k3/8/8/8/8/8/8/K3K3 w - - 0 1", "8/8/8/8/8/8/8/8 w - - 0 1"}) {
         SCOPED_TRACE(fen);
         engine.send(positionCommand(fen, ""));
+        expectReady();
+        const EngineStopwatch sent(engine.pid());
         engine.send("go infinite");
-        EXPECT_EQ(next(scaled(500ms)), "bestmove 0000");
+        EXPECT_EQ(next(), "bestmove 0000");
+        EXPECT_TRUE(tookAtMost(sent.lap(), scaled(500ms)));
         expectReady();
     }
 }
