@@ -1,8 +1,6 @@
 #include "bench.h"
 
 #include <charconv>
-#include <cinttypes>
-#include <cstdio>
 
 #include "board.h"
 #include "comm.h"
@@ -86,11 +84,12 @@ void runBench(int depth) {
             pv.count = 0;
             search(board, info, pv);
             totalNodes += info.nodes;
-            std::printf("position %d nodes %" PRId64 "\n", ++number, info.nodes);
+            (OutputLine() << "position " << ++number << " nodes " << info.nodes).send();
         }
         elapsed = current_timestamp() - start;
     });
-    std::printf("nodes %" PRId64 "\nnps %" PRId64 "\n", totalNodes, count_nps(totalNodes, elapsed));
+    (OutputLine() << "nodes " << totalNodes).send();
+    (OutputLine() << "nps " << count_nps(totalNodes, elapsed)).send();
 }
 
 }  // namespace quill

@@ -1,4 +1,7 @@
+#include <array>
+#include <charconv>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 
@@ -14,24 +17,42 @@ namespace {
 // testing frameworks such as OpenBench run to check a build's search (the
 // node count) and measure its speed. Anything else must fail loudly rather
 // than start a session that a script would then wait on.
+// Messages are put together here rather than by the C library's formatted
+// printing, which would come into every build of the engine for them alone.
+struct NumberText {
+    std::array<char, 12> digits{};
+    size_t size = 0;
+    operator std::string_view() const { return {digits.data(), size}; }
+};
+
+NumberText asText(int value) {
+    NumberText text;
+    text.size = static_cast<size_t>(std::to_chars(text.digits.data(), text.digits.data() + text.digits.size(), value).ptr -
+                                    text.digits.data());
+    return text;
+}
+
+void complain(std::initializer_list<std::string_view> parts) {
+    for (const std::string_view part : parts) std::fwrite(part.data(), 1, part.size(), stderr);
+}
+
 int runCommandLine(int argc, char** argv) {
     using namespace quill;
     std::optional<int> depth = BENCH_DEFAULT_DEPTH;
     if (std::string_view(argv[1]) != "bench") {
-        std::fprintf(stderr, "quill: unknown argument '%s'\n", argv[1]);
+        complain({"quill: unknown argument '", argv[1], "'\n"});
         depth = std::nullopt;
     } else if (argc > 3) {
-        std::fprintf(stderr, "quill: unexpected argument '%s' after the bench depth\n", argv[3]);
+        complain({"quill: unexpected argument '", argv[3], "' after the bench depth\n"});
         depth = std::nullopt;
     } else if (argc == 3) {
         depth = parseBenchDepth(argv[2]);
-        if (!depth) std::fprintf(stderr, "quill: the bench depth must be 1 to %d, not '%s'\n", MAX_DEPTH, argv[2]);
+        if (!depth) complain({"quill: the bench depth must be 1 to ", asText(MAX_DEPTH), ", not '", argv[2], "'\n"});
     }
     if (!depth) {
-        std::fprintf(stderr,
-                     "usage: quill                a UCI session on standard input and output\n"
-                     "       quill bench [DEPTH]  searches the bench positions (depth %d by default)\n",
-                     BENCH_DEFAULT_DEPTH);
+        complain({"usage: quill                a UCI session on standard input and output\n"
+                  "       quill bench [DEPTH]  searches the bench positions (depth ", asText(BENCH_DEFAULT_DEPTH),
+                  " by default)\n"});
         return 2;
     }
     runBench(*depth);
@@ -44,7 +65,7 @@ int main(int argc, char** argv) {
     using namespace quill;
     // A GUI starts the engine without arguments; the WebAssembly glue calls
     // main with none at all, not even the program's name.
-    if (argc > 1) return runCommandLine(argc, argv);
+    if (platform::hasCommandLine() && argc > 1) return runCommandLine(argc, argv);
 
     // Every line must reach the GUI as soon as it is written. Input is read
     // by the engine's own reader, never through the C library's stream.

@@ -54,6 +54,8 @@ void runOnSteadyStack(void (*fn)(void*), void* arg) {
     callThroughGap(fn, arg, below);
 }
 
+bool hasCommandLine() { return true; }
+
 int64_t monotonicMillis() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();

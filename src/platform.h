@@ -15,6 +15,11 @@ namespace quill::platform {
 // engine then sees the end of its input and exits normally.
 void initStdio();
 
+// Whether the program is started with a command line. The WebAssembly glue
+// calls main with no arguments at all; there the engine leaves out what only
+// a command line reaches (the bench), which would only add to its download.
+bool hasCommandLine();
+
 // Monotonic milliseconds; only differences are meaningful.
 int64_t monotonicMillis();
 

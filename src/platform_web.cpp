@@ -26,6 +26,9 @@ namespace quill::platform {
 // The glue owns the streams; nothing to set up here.
 void initStdio() {}
 
+// The glue calls main with no arguments at all.
+bool hasCommandLine() { return false; }
+
 int64_t monotonicMillis() { return static_cast<int64_t>(emscripten_get_now()); }
 
 int stdinWaiting() { return quill_input_waiting(); }
