@@ -15,7 +15,7 @@
 // throw, reject aborted requests with an AbortError, and leave nothing in
 // the console.
 import { spawn, execFileSync } from 'node:child_process';
-import { cpSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
+import { cpSync, mkdirSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -38,15 +38,11 @@ function sh(command, args, cwd) {
   execFileSync(command, args, { cwd, stdio: ['ignore', 'inherit', 'inherit'], env });
 }
 
-// The bytes a page downloads (gzipped, as a server sends them): the files
-// the bundler wrote, JavaScript and wasm.
-function downloadBytes(dir) {
-  let total = 0;
-  for (const name of readdirSync(dir, { recursive: true })) {
-    const file = join(dir, name);
-    if (statSync(file).isFile() && /\.(m?js|wasm)$/.test(name)) total += gzipSync(readFileSync(file), { level: 9 }).length;
-  }
-  return total;
+// The bytes of script and wasm a page downloaded, gzipped as a server sends
+// them: a bundle holds both builds of the engine, and a page must fetch only
+// the one it runs.
+function downloadBytes(bodies) {
+  return bodies.reduce((total, body) => total + gzipSync(body, { level: 9 }).length, 0);
 }
 
 // The fresh folder: the apps, their bundlers (pinned by the lockfile), and
@@ -60,7 +56,7 @@ sh('npm', ['install', '--no-save', '--no-audit', '--no-fund', '--loglevel=error'
 sh('npx', ['vite', 'build'], join(work, 'vite'));
 sh('npx', ['webpack', '--mode', 'production'], join(work, 'webpack'));
 cpSync(join(work, 'webpack/index.html'), join(work, 'webpack/dist/index.html'));
-sh('npx', ['esbuild', 'main.js', '--bundle', '--minify', '--outfile=dist/app.js'], join(work, 'esbuild'));
+sh('npx', ['esbuild', 'main.js', '--bundle', '--minify', '--splitting', '--format=esm', '--outdir=dist'], join(work, 'esbuild'));
 sh('npx', ['vite', 'build'], join(work, 'vite-worker'));
 sh('npx', ['next', 'build'], join(work, 'next'));
 cpSync(join(work, 'esbuild/index.html'), join(work, 'esbuild/dist/index.html'));
@@ -98,14 +94,22 @@ if (browser === null) process.exit(0);
 
 // Opens url, has inspect(page) check what it shows, and checks that nothing
 // reached the console.
-async function tryPage(label, url, inspect) {
+async function tryPage(label, url, inspect, { measured = false } = {}) {
   const page = await browser.newPage();
   const messages = [];
   page.on('pageerror', (error) => messages.push(String(error)));
   page.on('console', (message) => { if (message.type() === 'error' || message.type() === 'warning') messages.push(message.text()); });
+  const bodies = [];
+  page.on('response', (response) => {
+    if (/\.(m?js|wasm)$/.test(new URL(response.url()).pathname)) bodies.push(response.body().catch(() => Buffer.alloc(0)));
+  });
   try {
     await page.goto(url);
     await inspect(page);
+    if (measured) {
+      const bytes = downloadBytes(await Promise.all(bodies));
+      check(bytes < 100 * 1024, `${label}: the page downloaded ${bytes} bytes of script and wasm, gzipped`);
+    }
   } catch (error) {
     check(false, `${label}: ${error.message.split('\n')[0]}`);
   } finally {
@@ -141,7 +145,7 @@ function tryApp(label, url, isolated = false) {
     check(result.abortedBefore === 'AbortError' && result.abortedDuring === 'AbortError' && result.abortedAfter === 'd1d8' && result.afterAborts === 'd1d8',
       `${label}: aborted before and during a search: ${result.abortedBefore}, ${result.abortedDuring}; after: ${result.abortedAfter}; the next answer ${result.afterAborts}`);
     check(result.isolated === isolated, `${label}: ${isolated ? '' : 'not '}cross-origin isolated, so input goes ${isolated ? 'through shared memory' : 'as messages'}`);
-  });
+  }, { measured: true });
 }
 
 function replyToE4(move) {
@@ -155,7 +159,6 @@ try {
   for (const [label, dir] of [['Vite build', 'vite/dist'], ['webpack', 'webpack/dist'], ['esbuild', 'esbuild/dist']]) {
     const server = await serve(join(work, dir));
     servers.push(server);
-    console.log(`${label}: the page downloads ${downloadBytes(join(work, dir))} bytes of script and wasm, gzipped`);
     await tryApp(label, `${server.url}/`);
   }
 
