@@ -3,7 +3,7 @@
 // clocks and the result. Everything here is plain and serialisable, so that
 // the page can keep a game in localStorage and the rules can be checked in
 // Node without a browser.
-import { Chess, DEFAULT_POSITION } from '../node_modules/chess.js/dist/esm/chess.js';
+import { Chess, DEFAULT_POSITION, validateFen } from '../node_modules/chess.js/dist/esm/chess.js';
 
 export const TIME_CONTROLS = {
   none: null,
@@ -32,6 +32,9 @@ export function newGame({ human = 'w', level = 3, timeControl = 'none', startFen
     // Each side's time left when its turn began, and after every move.
     times: clock ? { w: clock.initial, b: clock.initial } : null,
     clockHistory: clock ? moves.map(() => ({ w: clock.initial, b: clock.initial })) : [],
+    // When the running side's flag falls, in wall time (ms since 1970), as a
+    // server keeps it: a reload or a closed tab does not stop the clock.
+    deadline: null,
     result: null,
     // Levels below full strength choose with a seeded chance: a reload
     // replays the same choices.
@@ -40,12 +43,38 @@ export function newGame({ human = 'w', level = 3, timeControl = 'none', startFen
   };
   // A loaded position may already be over.
   game.result = judge(replay(game));
+  startTurn(game);
   return game;
 }
 
 export function clockOf(game) {
   return TIME_CONTROLS[game.timeControl] ?? null;
 }
+
+// White's clock starts with White's first move, as on a server.
+export const clockRunning = (game) => clockOf(game) !== null && !isOver(game) && game.moves.length > 0;
+
+// The side to move's turn begins now: its deadline is its time left from now.
+export function startTurn(game, now = Date.now()) {
+  game.deadline = clockRunning(game) ? now + game.times[sideToMove(game)] : null;
+}
+
+// A side's time left at the wall time now, in ms (negative once its flag fell).
+export function timeLeft(game, side, now = Date.now()) {
+  if (!clockOf(game)) return null;
+  if (clockRunning(game) && side === sideToMove(game) && Number.isFinite(game.deadline)) return game.deadline - now;
+  return game.times[side];
+}
+
+// How long the side to move has thought so far.
+export function thinkingTime(game, now = Date.now()) {
+  if (!clockRunning(game)) return 0;
+  const side = sideToMove(game);
+  return game.times[side] - timeLeft(game, side, now);
+}
+
+// The flag of the side to move fell: at once, or while the page was away.
+export const flagDown = (game, now = Date.now()) => clockRunning(game) && timeLeft(game, sideToMove(game), now) <= 0;
 
 // A chess.js game at the given ply (all moves by default).
 export function replay(game, ply = game.moves.length) {
@@ -96,8 +125,9 @@ export function canMate(chess, side) {
 }
 
 // Plays a legal coordinate move; elapsed is the mover's thinking time in ms
-// (ignored without a clock). Returns the chess.js move, or null if illegal.
-export function play(game, uci, elapsed = 0) {
+// (ignored without a clock), and the other side's turn starts at now.
+// Returns the chess.js move, or null if illegal.
+export function play(game, uci, elapsed = 0, now = Date.now()) {
   if (isOver(game)) return null;
   const chess = replay(game);
   let move;
@@ -115,6 +145,7 @@ export function play(game, uci, elapsed = 0) {
   }
   const ended = judge(chess);
   if (ended) game.result = ended;
+  startTurn(game, now);
   return move;
 }
 
@@ -123,6 +154,7 @@ export function flagFall(game) {
   if (isOver(game)) return;
   const loser = sideToMove(game);
   game.times[loser] = 0;
+  game.deadline = null;
   game.result = canMate(replay(game), other(loser))
     ? { winner: other(loser), reason: 'time' }
     : { winner: null, reason: 'time-material' };
@@ -131,6 +163,7 @@ export function flagFall(game) {
 export function resign(game) {
   if (isOver(game)) return;
   game.result = { winner: other(game.human), reason: 'resignation' };
+  game.deadline = null;
 }
 
 // The ply of the player's last turn before now, or null when there is none:
@@ -142,7 +175,7 @@ export function takeBackTarget(game) {
   return null;
 }
 
-export function takeBack(game) {
+export function takeBack(game, now = Date.now()) {
   const ply = takeBackTarget(game);
   if (ply === null) return false;
   game.moves.length = ply;
@@ -152,6 +185,7 @@ export function takeBack(game) {
     game.clockHistory.length = ply;
     game.times = ply > 0 ? { ...game.clockHistory[ply - 1] } : { w: clock.initial, b: clock.initial };
   }
+  startTurn(game, now);
   return true;
 }
 
@@ -162,7 +196,7 @@ export function resultText(game) {
   switch (result.reason) {
     case 'checkmate': return you ? 'You won by checkmate' : 'Quill won by checkmate';
     case 'time': return you ? 'You won on time' : 'Quill won on time';
-    case 'resignation': return 'You resigned';
+    case 'resignation': return you ? 'Quill resigned: you won' : 'You resigned: Quill won';
     case 'stalemate': return 'Draw by stalemate';
     case 'repetition': return 'Draw by repetition';
     case 'fifty': return 'Draw by the 50-move rule';
@@ -171,6 +205,14 @@ export function resultText(game) {
     default: return 'Game over';
   }
 }
+
+// The result as the record ends: 1-0, 0-1, ½-½ (or nothing while playing).
+export function scoreOf(game) {
+  return game.result ? pgnResult(game).replace('1/2-1/2', '½-½') : '';
+}
+
+// The result said once, with the score: "You won by checkmate, 1-0".
+export const resultLine = (game) => (game.result ? `${resultText(game)}, ${scoreOf(game)}` : '');
 
 export function pgnResult(game) {
   if (!game.result) return '*';
@@ -213,8 +255,12 @@ export function readTypedMove(chess, text) {
     const [, from, to, piece] = coordinate;
     // Without a piece named, a move to the last rank promotes to a queen.
     attempts = piece ? [{ from, to, promotion: piece.toLowerCase() }] : [{ from, to }, { from, to, promotion: 'q' }];
+  } else if (/^[o0](-[o0]){1,2}[+#]?$/i.test(typed)) {
+    attempts = [typed.replace(/[o0]/gi, 'O')];
   } else {
-    attempts = [typed, typed.replace(/0/g, 'O')];
+    // "nc3" is read as Nc3; but "bc3" may be a pawn's capture, so the
+    // reading as typed comes first.
+    attempts = [typed, typed.replace(/^[nbrqk]/, (piece) => piece.toUpperCase())];
   }
   for (const attempt of attempts) {
     try {
@@ -256,8 +302,12 @@ function checkStart(chess) {
 export function readPosition(text) {
   const input = text.trim();
   if (input === '') throw new Error('the box is empty');
-  const looksLikeFen = !input.includes('[') && /^[pnbrqkPNBRQK1-8]+(\/[pnbrqkPNBRQK1-8]+){7}(\s|$)/.test(input);
+  // Slashes and no move numbers: a FEN, perhaps mistyped, whose fault is
+  // then said in words rather than as a PGN parser's expectations.
+  const looksLikeFen = !input.includes('[') && input.includes('/') && !/\d\.\s*[a-zA-Z]/.test(input);
   if (looksLikeFen) {
+    const checked = validateFen(input);
+    if (!checked.ok) throw new Error(`that FEN is not valid: ${checked.error.replace(/^Invalid FEN:\s*/i, '')}`);
     const fen = cleanCastling(new Chess(input).fen());
     const chess = new Chess(fen);
     checkStart(chess);
@@ -266,8 +316,9 @@ export function readPosition(text) {
   const chess = new Chess();
   try {
     chess.loadPgn(input);
-  } catch (error) {
-    throw new Error(`neither a FEN nor a PGN: ${error.message}`);
+  } catch {
+    // chess.js's parser lists what it expected: no help to a person.
+    throw new Error('it is neither a FEN nor a PGN (a FEN has eight ranks split by "/"; a PGN has moves like "1. e4 e5")');
   }
   const history = chess.history({ verbose: true });
   let startFen = history.length > 0 ? history[0].before : chess.fen();
@@ -337,9 +388,23 @@ export function restore(json) {
       if (!Array.isArray(game.clockHistory) || game.clockHistory.length !== game.moves.length) return null;
     }
     if (!Number.isInteger(game.seed)) game.seed = 1;
+    // A save from before deadlines were kept: its clock starts again now.
+    if (clockRunning(game) && !Number.isFinite(game.deadline)) startTurn(game);
+    if (!clockRunning(game)) game.deadline = null;
     if (typeof game.date !== 'string') game.date = today();
     return game;
   } catch {
     return null;
   }
+}
+
+const VALUES = { p: 1, n: 3, b: 3, r: 5, q: 9, k: 0 };
+
+// White's material less Black's, in pawns, from the pieces on the board.
+export function materialBalance(chess) {
+  let balance = 0;
+  for (const row of chess.board()) {
+    for (const piece of row) if (piece) balance += (piece.color === 'w' ? 1 : -1) * VALUES[piece.type];
+  }
+  return balance;
 }

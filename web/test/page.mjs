@@ -1,12 +1,13 @@
 // The play page in headless Chromium, driven as a person drives it: through
 // the controls' accessible names, the move box, and the board with the mouse
-// (drag, and click-click) or with a finger on a phone. Each scenario runs in a
-// fresh browser context and must leave the console without an error or a
-// warning. The player's moves in the scripted game come from the package
+// (drag, and click-click) or with a finger on a phone (390×844), on a desktop
+// of 1280×800. Each scenario runs in a fresh browser context and must leave
+// the console without an error or a warning; axe-core checks the page's
+// accessibility at the start, mid-game, during a review and at the result. The player's moves in the scripted game come from the package
 // itself at full strength, under Node; chess.js (independent of the engine)
 // checks the moves and reads back the PGN the page copies.
 //
-//   node test/page.mjs [--screenshots DIR]     (from web/, after the build)
+//   node test/page.mjs [--screenshots DIR] [--only TEXT]     (from web/, after the build)
 //
 // Needs Chromium (Debian's chromium, or CHROMIUM=path). Skips, saying so, only
 // when the browser cannot be started.
@@ -20,18 +21,28 @@ import { check, finish } from './check.mjs';
 const root = fileURLToPath(new URL('..', import.meta.url));
 const screenshotArg = process.argv.indexOf('--screenshots');
 const screenshotDir = screenshotArg > 0 ? process.argv[screenshotArg + 1] : null;
+const onlyArg = process.argv.indexOf('--only');
+const only = onlyArg > 0 ? process.argv[onlyArg + 1] : null;
 const WAIT = { timeout: 30000 };
+const PHONE = { width: 390, height: 844 };
+const DESKTOP = { width: 1280, height: 800 };
 
 // ---- driving the page ------------------------------------------------------
 
 async function openPage(browser, servers, { phone = false, isolated = false } = {}) {
   const server = isolated ? servers.isolated : servers.plain;
   const context = await browser.newContext(phone
-    ? { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true }
-    : { viewport: { width: 1100, height: 820 } });
+    ? { viewport: PHONE, deviceScaleFactor: 2, isMobile: true, hasTouch: true }
+    : { viewport: DESKTOP });
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
-  const page = await context.newPage();
-  page.problems = [];
+  context.url = `${server.url}/demo/`;
+  return watched(await context.newPage());
+}
+
+// A page of the context whose console is watched; the problems of every page
+// of a scenario are kept together.
+async function watched(page, problems = []) {
+  page.problems = problems;
   page.on('pageerror', (error) => page.problems.push(`page error: ${error.message}`));
   page.on('console', (message) => {
     if (message.type() === 'error' || message.type() === 'warning') {
@@ -39,9 +50,18 @@ async function openPage(browser, servers, { phone = false, isolated = false } = 
       page.problems.push(`${message.type()}: ${message.text()} (${url}:${lineNumber})`);
     }
   });
-  await page.goto(`${server.url}/demo/`);
+  await page.goto(page.context().url);
   await page.waitForFunction(() => window.quillPage !== undefined, null, WAIT);
   return page;
+}
+
+// The page closed (a closed tab), and opened again after `away` ms.
+async function closeAndReturn(page, away) {
+  const { problems } = page;
+  const context = page.context();
+  await page.close({ runBeforeUnload: true });
+  await new Promise((resolve) => setTimeout(resolve, away));
+  return watched(await context.newPage(), problems);
 }
 
 const engineReady = (page) => page.waitForFunction(() => window.quillPage.engine() !== null, null, WAIT);
@@ -115,10 +135,31 @@ async function loadPosition(page, text) {
   await button(page, 'Load position').click();
 }
 
+// The result is on the page once, and the record ends with the score.
+async function saidOnce(page, words, score) {
+  const text = await page.evaluate(() => document.body.innerText);
+  const times = text.split(words).length - 1;
+  const last = await page.evaluate(() => document.querySelector('#moves > li:last-child')?.textContent);
+  check(times === 1 && last === score, `"${words}" is said ${times} time(s), and the record ends with ${last}`);
+}
+
 const arrowShown = (page) => page.waitForFunction(() => document.querySelectorAll('#board .arrows > *').length > 0, null, WAIT);
 
 const statusText = (page) => page.textContent('#status');
-const resultText = (page) => page.textContent('#result-text');
+// The result is said once, in the status line, with the score.
+const resultText = (page) => page.textContent('#status');
+
+// axe-core's serious and critical findings, printed; true when there are none.
+async function axeClean(page, moment) {
+  await page.addScriptTag({ path: join(root, 'node_modules/axe-core/axe.min.js') });
+  const findings = await page.evaluate(async () => {
+    const { violations } = await window.axe.run(document, { resultTypes: ['violations'] });
+    return violations.map((v) => ({ id: v.id, impact: v.impact, nodes: v.nodes.map((n) => n.target.join(' ')).slice(0, 3) }));
+  });
+  const bad = findings.filter((finding) => ['serious', 'critical'].includes(finding.impact));
+  for (const finding of findings) console.log(`     axe ${moment}: ${finding.impact} ${finding.id} ${finding.nodes.join(', ')}`);
+  return bad.length === 0;
+}
 
 // ---- the scenarios --------------------------------------------------------
 
@@ -171,7 +212,7 @@ scenario('take-back during Quill\'s thought and after the game', async (page) =>
   // A mate in one for the player, played, then taken back.
   await loadPosition(page, '6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1');
   await playerMove(page, 'd1d8');
-  check((await resultText(page)) === 'You won by checkmate', `the result line says: ${await resultText(page)}`);
+  check((await resultText(page)) === 'You won by checkmate, 1-0.', `the result line says: ${await resultText(page)}`);
   check(await button(page, 'Rematch').isVisible(), 'Rematch is offered');
   await button(page, 'Take back').click();
   check((await moves(page)).length === 0 && (await state(page)) === 'human' && !(await page.isVisible('#result')),
@@ -195,8 +236,8 @@ scenario('a whole game to mate at level 1, its PGN read back by chess.js, analys
     await playerMove(page, move, ways[ply % 2]);
   }
   const result = await resultText(page);
-  check(result === 'You won by checkmate', `the game ended: ${result} after ${(await moves(page)).length} plies`);
-  check((await statusText(page)).startsWith(result), 'the status line says the result too');
+  check(result === 'You won by checkmate, 1-0.', `the game ended: ${result} after ${(await moves(page)).length} plies`);
+  await saidOnce(page, 'You won by checkmate', '1-0');
 
   const text = await clipboard(page, 'Copy PGN');
   const read = new Chess();
@@ -283,7 +324,7 @@ scenario('with a clock, Quill plays on its own time, and each side\'s flag can f
   await page.evaluate(() => window.quillPage.setClock('b', 0));
   await boardMove(page, 'd2d4');
   await page.waitForFunction(() => window.quillPage.state() === 'over', null, WAIT);
-  check((await resultText(page)) === 'You won on time', `the result line says: ${await resultText(page)}`);
+  check((await resultText(page)) === 'You won on time, 1-0.', `the result line says: ${await resultText(page)}`);
   const text = await clipboard(page, 'Copy PGN');
   check(/\[Result "1-0"\]/.test(text) && /\[Termination "time forfeit"\]/.test(text) && /\[TimeControl "180\+2"\]/.test(text),
     'the PGN records the time control and the loss on time');
@@ -293,7 +334,7 @@ scenario('with a clock, Quill plays on its own time, and each side\'s flag can f
   check((await state(page)) === 'human' && (await moves(page)).length === 2, 'take back after the flag fall: the player to move again');
   await page.evaluate(() => window.quillPage.setClock('w', 300));
   await page.waitForFunction(() => window.quillPage.state() === 'over', null, WAIT);
-  check((await resultText(page)) === 'Quill won on time', `the player's flag: ${await resultText(page)}`);
+  check((await resultText(page)) === 'Quill won on time, 0-1.', `the player's flag: ${await resultText(page)}`);
 });
 
 scenario('the move box takes SAN and coordinates', async (page) => {
@@ -384,15 +425,12 @@ scenario('phone: nothing overlaps or scrolls sideways, the board fills the width
   check(layout.status.bottom <= 844, `the status line is visible without scrolling (its bottom at ${layout.status.bottom.toFixed(0)} px of 844)`);
   const order = [layout.top, layout.board, layout.bottom, layout.status, layout.form];
   check(order.every((box, i) => i === 0 || order[i - 1].bottom <= box.top + 0.5), 'the name bar, board, name bar, status and move box stack without overlapping');
-  if (screenshotDir) {
-    await button(page, 'Analyse').click();
-    await arrowShown(page);
-    await page.screenshot({ path: join(screenshotDir, 'page-phone.png') });
-  }
 }, { phone: true });
 
-scenario('desktop screenshot', async (page) => {
+scenario('desktop screenshots: a game with the analysis, and its review', async (page) => {
   if (!screenshotDir) return;
+  await select(page, 'Clock', '10+5');
+  await button(page, 'New game').click();
   await loadPosition(page, '1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7');
   await engineReady(page);
   await select(page, 'Level', '6');
@@ -401,7 +439,287 @@ scenario('desktop screenshot', async (page) => {
   await arrowShown(page);
   await page.waitForTimeout(1500);
   await page.screenshot({ path: join(screenshotDir, 'page-desktop.png') });
+  await button(page, 'Analyse').click();
+  await loadPosition(page, '1. e4 e5 2. Nf3 Nc6 3. Bc4 Nd4 4. Nxe5 Qg5 5. Nxf7 Qxg2 6. Rf1 Qxe4+ 7. Be2 Nf3#');
+  await button(page, 'Review').click();
+  await page.waitForFunction(() => window.quillPage.review()?.judged, null, WAIT);
+  await page.locator('#moves [data-mark="blunder"]').first().click();
+  await page.waitForTimeout(500);
+  await page.screenshot({ path: join(screenshotDir, 'page-desktop-review.png') });
 });
+
+// ---- the board, the controls and the record ----------------------------------
+
+// [how the colour changes, how the move is made]: the board must take the
+// new colour's moves at once.
+const COLOUR_CHANGES = [
+  ['a new game as White after a game as Black', 'drag', async (page) => {
+    await select(page, 'Colour', 'b');
+    await button(page, 'New game').click();
+    await waitForPlayer(page);
+    await playerMove(page, await someLegalMove(page));
+    await select(page, 'Colour', 'w');
+    await button(page, 'New game').click();
+    return 'e2e4';
+  }],
+  ['a loaded position with Black to move after a game as White', 'tap', async (page) => {
+    await playerMove(page, 'e2e4', 'tap');
+    await loadPosition(page, 'rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1');
+    return 'd7d5';
+  }],
+];
+for (const [change, how, prepare] of COLOUR_CHANGES) {
+  scenario(`the board takes moves after ${change} (${how})`, async (page) => {
+    await engineReady(page);
+    const move = await prepare(page);
+    await waitForPlayer(page);
+    const before = (await moves(page)).length;
+    await boardMove(page, move, how);
+    const took = await page.waitForFunction((n) => window.quillPage.game().moves.length > n, before, { timeout: 5000 }).then(() => true, () => false);
+    check(took && (await moves(page))[before] === move, `after ${change}, ${move} made by ${how} is played`);
+  }, { phone: how === 'tap' });
+}
+
+scenario('resign asks first: cancelled, then confirmed; the result is said once with the score', async (page) => {
+  await engineReady(page);
+  await playerMove(page, 'e2e4');
+  await button(page, 'Resign').click();
+  check(await button(page, 'Yes, resign').isVisible() && await button(page, 'Keep playing').isVisible() && (await state(page)) === 'human',
+    'Resign asks "Yes, resign" or "Keep playing", and the game goes on meanwhile');
+  check(await page.evaluate(() => document.activeElement.textContent) === 'Yes, resign', 'the focus moves to the question');
+  await button(page, 'Keep playing').click();
+  check((await state(page)) === 'human' && await button(page, 'Resign').isVisible(), 'Keep playing: the game goes on, Resign is back');
+  await page.keyboard.press('Escape'); // nothing to cancel: no effect
+  await button(page, 'Resign').click();
+  await page.keyboard.press('Escape');
+  check((await state(page)) === 'human', 'Escape cancels too');
+  await button(page, 'Resign').click();
+  await button(page, 'Yes, resign').click();
+  check((await resultText(page)) === 'You resigned: Quill won, 0-1.', `confirmed: ${await resultText(page)}`);
+  await saidOnce(page, 'You resigned', '0-1');
+  check(await axeClean(page, 'at the result'), 'axe-core at the result');
+});
+
+scenario('smaller mends: rematch colour, typed nc3 and o-o, a mistyped FEN, notices, material, the promotion dialog uncovered, the move box in view', async (page) => {
+  await engineReady(page);
+  // Typed moves in lower case.
+  await loadPosition(page, 'r3k2r/pppq1ppp/2npbn2/4p3/4P3/2NPBN2/PPPQ1PPP/R3K2R w KQkq - 0 1');
+  check(/Position loaded/.test(await page.textContent('#notice')), 'a notice says the position is loaded');
+  const box = page.getByLabel('Your move');
+  await box.fill('o-o');
+  await box.press('Enter');
+  await page.waitForFunction(() => window.quillPage.game().moves.length >= 1, null, WAIT);
+  check((await moves(page))[0] === 'e1g1', 'o-o is castling');
+  check((await page.textContent('#notice')) === '', 'the notice went once the game moved on');
+  await waitForPlayer(page);
+  const knight = new Chess(await fen(page)).get('c3');
+  if (knight && knight.type === 'n') {
+    const target = new Chess(await fen(page)).moves({ square: 'c3', verbose: true })[0];
+    await box.fill(`n${target.to}`);
+    await box.press('Enter');
+    await page.waitForFunction(() => window.quillPage.game().moves.length >= 3, null, WAIT);
+    check((await moves(page))[2] === `c3${target.to}` || (await moves(page))[2].startsWith('c3'), `n${target.to} is the knight's move`);
+  }
+  // A mistyped FEN (seven ranks) is explained in words.
+  await loadPosition(page, 'rnbqkbnr/pppppppp/8/8/8/8/RNBQKBNR w KQkq - 0 1');
+  const said = await page.textContent('#notice');
+  check(/^Could not load that position: that FEN is not valid/.test(said) && !/Expected/.test(said), `a mistyped FEN: ${said}`);
+  // Material: White is a knight up.
+  await loadPosition(page, '4k3/8/8/8/8/8/8/1N2K3 w - - 0 1');
+  check((await page.textContent('#bottom-material')) === '+3' && (await page.textContent('#top-material')) === '', 'the material count: +3 beside the side a knight up');
+  // The analysis arrow does not cover the promotion dialog.
+  await loadPosition(page, '8/P5k1/8/8/8/8/8/K7 w - - 0 1');
+  await button(page, 'Analyse').click();
+  await arrowShown(page);
+  await boardMove(page, 'a7a8');
+  await page.getByRole('button', { name: 'Queen', exact: true }).waitFor();
+  const arrows = await page.evaluate(() => document.querySelectorAll('#board .arrows > *').length);
+  check(arrows === 0, `no arrow over the promotion dialog (${arrows})`);
+  await button(page, 'Queen').click();
+  await button(page, 'Analyse').click();
+  // Rematch: the Colour list shows the colour of the new game.
+  await loadPosition(page, '6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1');
+  await playerMove(page, 'd1d8');
+  const inView = await page.evaluate(() => document.getElementById('move-form').getBoundingClientRect().bottom <= innerHeight);
+  check(inView, 'after the game the move box is still in view');
+  await button(page, 'Rematch').click();
+  check((await page.getByRole('combobox', { name: 'Colour', exact: true }).inputValue()) === 'b', 'after a rematch the Colour list shows Black');
+});
+
+scenario('sounds for a move, a capture, a check and the end, counted, then muted, and the choice remembered', async (page) => {
+  await engineReady(page);
+  // 1.e4 f5 2.exf5 g5 3.Qh5#: the page's sounds are counted as they play.
+  await loadPosition(page, '1. e4 f5');
+  check((await page.getByRole('button', { name: 'Sound', exact: true }).getAttribute('aria-pressed')) === 'true', 'Sound is on at first');
+  await playerMove(page, 'e4f5');
+  const counted = await page.evaluate(() => window.quillPage.sounds());
+  check(counted.capture >= 1 && counted.capture + counted.move + counted.check >= 2, `a capture and Quill's answer sounded: ${JSON.stringify(counted)}`);
+  await loadPosition(page, 'rnbqkbnr/ppppp2p/8/5Pp1/8/8/PPPP1PPP/RNBQKBNR w KQkq g6 0 3');
+  await playerMove(page, 'd1h5');
+  const ended = await page.evaluate(() => window.quillPage.sounds());
+  check(ended.end === 1, `mate sounds the end: ${JSON.stringify(ended)}`);
+  await loadPosition(page, 'rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2');
+  await playerMove(page, 'f1c4');
+  await button(page, 'Sound').click();
+  const before = await page.evaluate(() => window.quillPage.sounds());
+  await playerMove(page, await someLegalMove(page));
+  const after = await page.evaluate(() => window.quillPage.sounds());
+  check(JSON.stringify(after) === JSON.stringify(before), 'muted: no sound for a move or its answer');
+  page = await closeAndReturn(page, 0);
+  check((await page.getByRole('button', { name: 'Sound', exact: true }).getAttribute('aria-pressed')) === 'false', 'after a reload Sound is still off');
+  return page;
+});
+
+// A square with nothing on it in the page's position, for a tap that cancels.
+async function emptySquare(page) {
+  const position = new Chess(await fen(page));
+  return ['d3', 'e3', 'a3', 'h3', 'b3', 'g3'].find((square) => !position.get(square));
+}
+
+// [the viewport, how the premove is made]
+for (const [phone, how] of [[false, 'drag'], [true, 'tap']]) {
+  scenario(`premoves in a clocked game: queued while Quill thinks (${how}), played on its reply, cancelled`, async (page) => {
+    await engineReady(page);
+    await select(page, 'Clock', '3+2');
+    await select(page, 'Level', '8');
+    await button(page, 'New game').click();
+    await playerMove(page, 'e2e4', how);
+    await boardMove(page, 'd2d4', how);
+    await page.waitForFunction(() => window.quillPage.thinking() === 'move', null, WAIT);
+    await boardMove(page, 'g1f3', how);
+    const queued = await page.evaluate(() => window.quillPage.premove());
+    check(queued?.from === 'g1' && queued?.to === 'f3' && (await page.locator('#board .marker-premove').count()) === 2,
+      `while Quill thinks, ${how === 'tap' ? 'two taps queue' : 'a drag queues'} g1-f3, marked on the board`);
+    await page.waitForFunction(() => window.quillPage.game().moves.length >= 5, null, WAIT);
+    check((await moves(page))[4] === 'g1f3', `the premove is played on Quill's reply: ${(await moves(page)).join(' ')}`);
+    // Quill thinks again: a premove queued, then cancelled by a tap on an
+    // empty square or by the right button.
+    await page.waitForFunction(() => window.quillPage.thinking() === 'move', null, WAIT);
+    await boardMove(page, 'b1c3', how);
+    check(await page.evaluate(() => window.quillPage.premove()?.to === 'c3'), 'a second premove is queued');
+    const [x, y] = await squareCentre(page, await emptySquare(page));
+    if (how === 'tap') await page.touchscreen.tap(x, y);
+    else await page.mouse.click(x, y, { button: 'right' });
+    check(await page.evaluate(() => window.quillPage.premove() === null) && (await page.locator('#board .marker-premove').count()) === 0,
+      `${how === 'tap' ? 'a tap on an empty square' : 'the right button'} cancels the premove`);
+    await waitForPlayer(page);
+    check((await moves(page)).length === 6, 'the cancelled premove is not played');
+  }, { phone });
+}
+
+scenario('a fair clock: the time the page was closed is charged, and a flag that fell meanwhile loses', async (page) => {
+  await engineReady(page);
+  await select(page, 'Clock', '3+2');
+  await button(page, 'New game').click();
+  await playerMove(page, 'e2e4');
+  const before = await page.evaluate(() => window.quillPage.game().times.w);
+  page = await closeAndReturn(page, 4000);
+  const left = await page.evaluate(() => window.quillPage.game().deadline - Date.now());
+  check(left <= before - 4000, `4 s with the page closed were charged: ${(before / 1000).toFixed(1)} s became ${(left / 1000).toFixed(1)} s`);
+  await page.evaluate(() => window.quillPage.setClock('w', 1500));
+  page = await closeAndReturn(page, 2500);
+  await page.waitForFunction(() => window.quillPage.state() === 'over', null, { timeout: 5000 }).catch(() => {});
+  check((await resultText(page)) === 'Quill won on time, 0-1.', `the flag fell while the page was away: ${await resultText(page)}`);
+  return page;
+});
+
+scenario('a review marks a one-move blunder, with its best move, a graph to click and the counts', async (page) => {
+  await engineReady(page);
+  check(await axeClean(page, 'at the start'), 'axe-core at the start');
+  // 2...Ke7?? allows mate in one.
+  await loadPosition(page, '1. e4 e5 2. Qh5 Ke7 3. Qxe5#');
+  await button(page, 'Review').click();
+  await page.waitForFunction(() => window.quillPage.review()?.judged, null, WAIT);
+  check(await axeClean(page, 'during a review'), 'axe-core during the review');
+  const ke7 = page.getByRole('button', { name: 'Black: Ke7, a blunder', exact: true });
+  check(await ke7.isVisible() && (await ke7.textContent()) === 'Ke7??', 'the record marks 2...Ke7?? as a blunder');
+  check(await page.getByRole('img', { name: /^Evaluation graph over 5 moves; White: .*; Black: .*1 blunder$/ }).isVisible(), 'the graph has a name with the counts');
+  const blackBlunders = await page.locator('#counts-b td').nth(2).textContent();
+  check(blackBlunders === '1', `Black's count of blunders: ${blackBlunders}`);
+  // A click on the graph at the fourth move shows the position after it.
+  const box = await page.locator('#graph').boundingBox();
+  await page.mouse.click(box.x + box.width * (4 / 5), box.y + box.height / 2);
+  check((await page.locator('#moves [aria-current="step"]').getAttribute('data-ply')) === '4', 'a click on the graph shows that move');
+  await page.waitForFunction(() => document.querySelectorAll('#board .arrows > *').length > 0, null, { timeout: 5000 }).catch(() => {});
+  const best = await page.evaluate(() => window.quillPage.review());
+  check((await page.locator('#board .arrows > *').count()) > 0, 'the best move is an arrow on the marked move');
+  void best;
+});
+
+scenario('the review of a 60-move game takes well under a minute', async (page, { player }) => {
+  await engineReady(page);
+  // 120 plies from the engine itself at a middling level, varied by seed.
+  const game = new Chess();
+  for (let ply = 0; ply < 120 && !game.isGameOver(); ply++) {
+    const { move } = await player.bestMove({ moves: game.history({ verbose: true }).map((m) => m.lan), level: 3, seed: ply + 11 });
+    game.move({ from: move.slice(0, 2), to: move.slice(2, 4), promotion: move[4] });
+  }
+  await loadPosition(page, game.pgn());
+  if ((await state(page)) !== 'over') {
+    await button(page, 'Resign').click();
+    await button(page, 'Yes, resign').click();
+  }
+  const started = Date.now();
+  await button(page, 'Review').click();
+  await page.waitForFunction(() => window.quillPage.review()?.judged, null, { timeout: 120000 });
+  const seconds = (Date.now() - started) / 1000;
+  const plies = game.history().length;
+  check(seconds < 60, `the review of ${plies} plies took ${seconds.toFixed(1)} s`);
+});
+
+scenario('phone: 44 px controls, and one screen with the board, both clocks, the status, the record and the review', async (page) => {
+  await engineReady(page);
+  await select(page, 'Clock', '10+5');
+  await select(page, 'Level', '1');
+  await button(page, 'New game').click();
+  for (const move of ['e2e4', 'g1f3', 'f1c4']) {
+    if ((await state(page)) !== 'human') break;
+    const legal = new Chess(await fen(page)).moves({ verbose: true }).find((m) => m.from + m.to === move);
+    await playerMove(page, legal ? move : await someLegalMove(page), 'tap');
+  }
+  check(await axeClean(page, 'mid-game'), 'axe-core mid-game');
+  const small = await page.evaluate(() => [...document.querySelectorAll('button, select, input, textarea')]
+    .filter((element) => element.offsetParent !== null && !element.closest('#board'))
+    .map((element) => ({ name: element.textContent.trim() || element.id, ...element.getBoundingClientRect().toJSON() }))
+    .filter((box) => box.height < 44 || box.width < 44)
+    .map((box) => `${box.name} ${box.width.toFixed(0)}×${box.height.toFixed(0)}`));
+  check(small.length === 0, `every control is at least 44 × 44 px${small.length ? ': not ' + small.join(', ') : ''}`);
+  const spaced = await page.evaluate(() => {
+    const boxes = ['take-back', 'flip', 'resign', 'analyse'].map((id) => document.getElementById(id).getBoundingClientRect());
+    let least = Infinity;
+    for (let i = 1; i < boxes.length; i++) if (Math.abs(boxes[i].top - boxes[i - 1].top) < 1) least = Math.min(least, boxes[i].left - boxes[i - 1].right);
+    return least;
+  });
+  check(spaced >= 8, `the game's buttons are ${spaced} px apart`);
+  const oneScreen = async () => page.evaluate(() => {
+    const bottom = (id) => document.getElementById(id).getBoundingClientRect().bottom;
+    return { scrollY, board: bottom('board'), top: bottom('top-clock'), clock: bottom('bottom-clock'), status: bottom('status'), moves: bottom('moves'), graph: bottom('review-panel') };
+  });
+  const layout = await oneScreen();
+  check(layout.scrollY === 0 && Math.max(layout.board, layout.clock, layout.status, layout.moves) <= 844,
+    `one screen holds the board, both clocks, the status and the moves strip (their bottoms: ${JSON.stringify(layout)})`);
+  if (screenshotDir) await page.screenshot({ path: join(screenshotDir, 'page-phone.png') });
+  await button(page, 'Resign').click();
+  await button(page, 'Yes, resign').click();
+  await button(page, 'Review').click();
+  await page.waitForFunction(() => window.quillPage.review()?.judged, null, WAIT);
+  const reviewLayout = await oneScreen();
+  check(reviewLayout.scrollY === 0 && reviewLayout.graph <= 844 && reviewLayout.board <= 844, `the review's graph is on the screen with the board (${reviewLayout.graph.toFixed(0)} px)`);
+  // The evaluation bar stands beside the board and turns with it.
+  const bar = async () => page.evaluate(() => {
+    const element = document.getElementById('eval-bar');
+    const box = element.getBoundingClientRect();
+    const fill = document.getElementById('eval-fill').getBoundingClientRect().height / box.height;
+    return { upright: box.height > 4 * box.width, fill: Math.round(fill * 100), share: Number(element.getAttribute('aria-valuenow')) };
+  });
+  await page.locator('#moves button[data-ply="2"]').click();
+  const upright = await bar();
+  await button(page, 'Flip board').click();
+  const flipped = await bar();
+  check(upright.upright && Math.abs(upright.fill - upright.share) <= 1 && Math.abs(flipped.fill - (100 - flipped.share)) <= 1,
+    `the evaluation bar stands upright and turns with the board (${JSON.stringify(upright)}, flipped ${JSON.stringify(flipped)})`);
+  if (screenshotDir) await page.screenshot({ path: join(screenshotDir, 'page-phone-review.png') });
+}, { phone: true });
 
 // ---- running them ----------------------------------------------------------
 
@@ -419,10 +737,12 @@ const servers = {
 };
 try {
   for (const { name, run, options } of scenarios) {
+    if (only && !name.includes(only)) continue;
     console.log(`-- ${name}`);
-    const page = await openPage(browser, servers, options);
+    let page = await openPage(browser, servers, options);
     try {
-      await run(page, { player });
+      // A scenario that closes its page hands back the one it opened again.
+      page = (await run(page, { player })) ?? page;
     } catch (error) {
       check(false, `${name}: ${error.message.split('\n')[0]}`);
     }

@@ -6,8 +6,10 @@ import assert from 'node:assert/strict';
 import { Chess } from 'chess.js';
 import {
   flagFall, newGame, pgn, play, quillToMove, readPosition, readTypedMove, replay, resign, restore,
-  resultText, scoreText, takeBack, takeBackTarget, whiteShare,
+  resultText, scoreText, takeBack, takeBackTarget, whiteShare, resultLine, scoreOf, timeLeft, flagDown, thinkingTime,
+  materialBalance,
 } from '../../demo/game.js';
+import { THRESHOLDS, countMarks, judgeMoves, markFor, shareOf } from '../../demo/marks.js';
 
 function gameOf(moves, options = {}) {
   const game = newGame({ date: '2026.01.02', seed: 7, ...options });
@@ -47,7 +49,8 @@ test('a flag fall loses, unless the other side cannot mate; a resignation loses'
 
   const resigned = gameOf(['e2e4'], { human: 'b' });
   resign(resigned);
-  assert.equal(resultText(resigned), 'You resigned');
+  assert.equal(resultText(resigned), 'You resigned: Quill won');
+  assert.equal(resultLine(resigned), 'You resigned: Quill won, 1-0');
   assert.match(pgn(resigned), /1\. e4 1-0$/);
 });
 
@@ -90,6 +93,7 @@ test('typed moves: SAN, coordinates, castling with zeros, promotions', () => {
     ['O-O', 'e1g1'], ['0-0-0', 'e1c1'], ['e1g1', 'e1g1'], ['Ra1-a8', 'a1a8'], ['a1-a8', 'a1a8'], ['Ra1a9', null],
     ['Rxa8', 'a1a8'], ['bxa8=N', 'b7a8n'], ['b7a8n', 'b7a8n'], ['b7b8', 'b7b8q'], ['b8=R', 'b7b8r'],
     ['Kf3', null], ['', null], ['hello', null], [' Kd1 ', 'e1d1'],
+    ['o-o', 'e1g1'], ['o-o-o', 'e1c1'], ['O-O+', 'e1g1'], ['ra1a8', 'a1a8'], ['rxa8', 'a1a8'], ['kd1', 'e1d1'],
   ];
   for (const [typed, uci] of cases) assert.equal(readTypedMove(chess, typed), uci, typed);
 });
@@ -102,6 +106,16 @@ test('loading: FEN and PGN, impossible castling dropped, impossible positions re
     { startFen: '8/P6k/8/8/8/8/8/K7 w - - 0 1', moves: ['a7a8q'] });
   for (const bad of ['', 'hello', '4k3/8/8/8/8/8/8/8 w - - 0 1', '4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1', '1. e5']) {
     assert.throws(() => readPosition(bad), Error, JSON.stringify(bad));
+  }
+  // A mistyped FEN or text that is neither is explained in words, never
+  // with the PGN parser's list of what it expected.
+  const cases = [
+    ['rnbqkbnr/pppppppp/8/8/8/8/RNBQKBNR w KQkq - 0 1', /^that FEN is not valid: /],
+    ['rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1', /^that FEN is not valid: /],
+    ['hello there', /^it is neither a FEN nor a PGN/],
+  ];
+  for (const [text, said] of cases) {
+    assert.throws(() => readPosition(text), (error) => said.test(error.message) && !/Expected/.test(error.message), text);
   }
   // A loaded position may be over already.
   const mated = newGame({ ...readPosition('7k/6Q1/6K1/8/8/8/8/8 b - - 0 1'), human: 'b' });
@@ -149,4 +163,60 @@ test('a saved game comes back whole, and anything broken is refused', () => {
     JSON.stringify({ ...game, startFen: 'garbage' }),
   ];
   for (const text of broken) assert.equal(restore(text), null, text);
+});
+
+test('the clock is a deadline in wall time: time away is charged, and a flag can fall while away', () => {
+  const start = 1_000_000;
+  const game = newGame({ timeControl: '3+2' });
+  assert.equal(game.deadline, null, "White's clock waits for White's first move");
+  play(game, 'e2e4', 0, start);
+  assert.equal(game.deadline, start + 180000);
+  assert.equal(timeLeft(game, 'b', start + 8000), 172000);
+  assert.equal(thinkingTime(game, start + 8000), 8000);
+  const kept = restore(JSON.stringify(game));
+  assert.equal(timeLeft(kept, 'b', start + 60000), 120000, 'a reload keeps the deadline, so the time away counts');
+  assert.equal(flagDown(kept, start + 179999), false);
+  assert.equal(flagDown(kept, start + 180000), true);
+  play(kept, 'e7e5', thinkingTime(kept, start + 10000), start + 10000);
+  assert.equal(kept.times.b, 180000 - 10000 + 2000);
+});
+
+test('the result with its score, and the material count', () => {
+  const mated = gameOf(['f2f3', 'e7e5', 'g2g4', 'd8h4'], { human: 'w' });
+  assert.equal(resultLine(mated), 'Quill won by checkmate, 0-1');
+  assert.equal(scoreOf(gameOf(['e2e4'])), '');
+  assert.equal(scoreOf(gameOf(['e1d2'], { startFen: '4k3/8/8/8/8/8/3q4/4K3 w - - 0 1' })), '½-½');
+  const cases = [
+    ['rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1', 0],
+    ['4k3/8/8/8/8/8/8/1N2K3 w - - 0 1', 3],
+    ['3qk3/8/8/8/8/8/8/R3K3 w - - 0 1', -4],
+  ];
+  for (const [fen, balance] of cases) assert.equal(materialBalance(new Chess(fen)), balance, fen);
+});
+
+test('review marks: by the share of the game a move gave away', () => {
+  // [White's share before, after, the mover, the mark]
+  const cases = [
+    [0.5, 0.45, 'w', null],
+    [0.5, 0.42, 'w', 'inaccuracy'],
+    [0.5, 0.33, 'w', 'mistake'],
+    [0.5, 0.2, 'w', 'blunder'],
+    [0.5, 0.8, 'b', 'blunder'],
+    [0.5, 0.8, 'w', null], // a gain is no loss
+    [0.99, 0.9, 'w', 'inaccuracy'],
+  ];
+  for (const [before, after, side, mark] of cases) {
+    const [judged] = judgeMoves([before, after], side);
+    assert.equal(judged.mark, mark, `${side}: ${before} to ${after}`);
+  }
+  assert.deepEqual(THRESHOLDS.map((t) => t.mark), ['blunder', 'mistake', 'inaccuracy']);
+  assert.equal(markFor(0.3).symbol, '??');
+  // A queen left hanging at equality is a blunder; a pawn is at most an inaccuracy.
+  const level = shareOf({ score: { cp: 0 }, turn: 'w' });
+  assert.equal(markFor(level - shareOf({ score: { cp: -900 }, turn: 'w' })).mark, 'blunder');
+  assert.ok(['inaccuracy', undefined].includes(markFor(level - shareOf({ score: { cp: -100 }, turn: 'w' }))?.mark));
+  assert.equal(shareOf({ ended: { winner: 'b', reason: 'checkmate' } }), 0);
+  // Black moving first (a loaded position): the sides alternate from Black.
+  assert.deepEqual(judgeMoves([0.5, 0.9, 0.5, 0.45], 'b').map((j) => [j.side, j.mark]), [['b', 'blunder'], ['w', 'blunder'], ['b', null]]);
+  assert.deepEqual(countMarks(judgeMoves([0.5, 0.1, 0.9, 0.85], 'w')), { w: { inaccuracy: 0, mistake: 0, blunder: 1 }, b: { inaccuracy: 0, mistake: 0, blunder: 1 } });
 });

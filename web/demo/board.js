@@ -1,0 +1,188 @@
+// The board: the position on view, the last move, check, the player's
+// moves (drag or two taps), premoves while Quill thinks, and the arrows of
+// the analysis and the review.
+import { Chessboard, BORDER_TYPE, COLOR, INPUT_EVENT_TYPE } from '../node_modules/cm-chessboard/src/Chessboard.js';
+import { Markers } from '../node_modules/cm-chessboard/src/extensions/markers/Markers.js';
+import { Arrows, ARROW_TYPE } from '../node_modules/cm-chessboard/src/extensions/arrows/Arrows.js';
+import { PromotionDialog, PROMOTION_DIALOG_RESULT_TYPE } from '../node_modules/cm-chessboard/src/extensions/promotion-dialog/PromotionDialog.js';
+import { Accessibility } from '../node_modules/cm-chessboard/src/extensions/accessibility/Accessibility.js';
+import * as page from './state.js';
+
+const { state } = page;
+const LAST_MOVE = { class: 'marker-last', slice: 'markerSquare' };
+const CHECK = { class: 'marker-check', slice: 'markerCircleFilled' };
+const SELECTED = { class: 'marker-selected', slice: 'markerSquare' };
+const PREMOVE = { class: 'marker-premove', slice: 'markerSquare' };
+const colourOf = (side) => (side === 'w' ? COLOR.white : COLOR.black);
+
+let board;
+let inputColour = null; // the colour the board takes moves for, or null
+
+// The side at the bottom of the board.
+export const bottomSide = () => (state.flipped ? (state.game.human === 'w' ? 'b' : 'w') : state.game.human);
+
+// A queued move's promotion is a queen: there is no time to ask.
+function premoveOf(from, to) {
+  const piece = board.getPiece(from);
+  const promotes = piece?.charAt(1) === 'p' && /[18]$/.test(to);
+  return { from, to, promotion: promotes ? 'q' : undefined };
+}
+
+function onMoveInput(event) {
+  switch (event.type) {
+    case INPUT_EVENT_TYPE.moveInputStarted: {
+      if (page.canPremove()) return board.getPiece(event.squareFrom)?.charAt(0) === state.game.human;
+      if (!page.canHumanMove()) return false;
+      const moves = state.chess.moves({ square: event.squareFrom, verbose: true });
+      board.removeLegalMovesMarkers();
+      board.addLegalMovesMarkers(moves);
+      return moves.length > 0;
+    }
+    case INPUT_EVENT_TYPE.validateMoveInput: {
+      board.removeLegalMovesMarkers();
+      if (page.canPremove()) {
+        // The piece goes back; the queued move is marked until it is played.
+        setTimeout(() => page.setPremove(premoveOf(event.squareFrom, event.squareTo)));
+        return false;
+      }
+      if (!page.canHumanMove()) return false;
+      const candidates = state.chess.moves({ square: event.squareFrom, verbose: true }).filter((m) => m.to === event.squareTo);
+      if (candidates.length === 0) return false;
+      const at = state.game.moves.length;
+      const epoch = state.epoch;
+      const uci = event.squareFrom + event.squareTo;
+      if (candidates.some((m) => m.promotion)) {
+        // The pawn waits on the last rank while the player chooses; the
+        // arrows are taken away so as not to cover the choice.
+        setTimeout(() => {
+          page.setPromoting(true);
+          board.showPromotionDialog(event.squareTo, colourOf(state.game.human), (result) => {
+            state.promoting = false;
+            if (result && result.type === PROMOTION_DIALOG_RESULT_TYPE.pieceSelected) page.humanMove(uci + result.piece.charAt(1), at, epoch);
+            else page.setPromoting(false);
+          });
+        });
+        return true;
+      }
+      // The board moves the piece itself once this returns; the position
+      // (a castle's rook, an en passant capture) is set after that. A
+      // click-click move lands at once, as a drag does.
+      event.animate = false;
+      setTimeout(() => page.humanMove(uci, at, epoch));
+      return true;
+    }
+    case INPUT_EVENT_TYPE.moveInputCanceled:
+      board.removeLegalMovesMarkers();
+      return undefined;
+    default:
+      return undefined;
+  }
+}
+
+// Moves are taken for the player's colour whenever the player may move or
+// premove. The colour is compared too: a new game with the other colour
+// must hand the board to it.
+function setInput(on) {
+  const colour = on ? colourOf(state.game.human) : null;
+  if (colour === inputColour) return;
+  if (inputColour !== null) board.disableMoveInput();
+  inputColour = colour;
+  if (colour !== null) board.enableMoveInput(onMoveInput, colour);
+}
+
+// cm-chessboard turns the board once at a time; a turn asked for meanwhile
+// is made when it ends.
+function syncOrientation() {
+  const wanted = colourOf(bottomSide());
+  if (board.boardTurning || board.getOrientation() === wanted) return;
+  board.setOrientation(wanted).then(syncOrientation);
+}
+
+// The arrow on view: the review's best move where the move on view was
+// marked, else the analysis's best move.
+function wantedArrow() {
+  if (state.promoting) return null;
+  const ply = page.viewedPly();
+  if (page.reviewDone() && ply > 0 && state.review.judged[ply - 1].mark && state.review.best[ply - 1]) {
+    return { type: ARROW_TYPE.success, move: state.review.best[ply - 1] };
+  }
+  const analysis = state.analysis;
+  if (state.analysisOn && analysis && analysis.key === `analysis ${state.epoch} ${ply}` && analysis.pv[0]) {
+    return { type: ARROW_TYPE.info, move: analysis.pv[0] };
+  }
+  return null;
+}
+
+let drawn = { arrow: null, premove: null };
+
+function render({ animate = false } = {}) {
+  const shown = page.shownPosition();
+  const ply = page.viewedPly();
+  board.setPosition(shown.fen(), animate);
+  board.removeMarkers(LAST_MOVE);
+  board.removeMarkers(CHECK);
+  if (ply > 0) {
+    const last = state.game.moves[ply - 1];
+    board.addMarker(LAST_MOVE, last.slice(0, 2));
+    board.addMarker(LAST_MOVE, last.slice(2, 4));
+  }
+  if (shown.inCheck()) board.addMarker(CHECK, shown.findPiece({ type: 'k', color: shown.turn() })[0]);
+  const premove = state.premove ? state.premove.from + state.premove.to : null;
+  if (premove !== drawn.premove) {
+    board.removeMarkers(PREMOVE);
+    if (premove) {
+      board.addMarker(PREMOVE, premove.slice(0, 2));
+      board.addMarker(PREMOVE, premove.slice(2, 4));
+    }
+    drawn.premove = premove;
+  }
+  const arrow = wantedArrow();
+  const arrowKey = arrow ? arrow.type.class + arrow.move : null;
+  if (arrowKey !== drawn.arrow) {
+    board.removeArrows();
+    if (arrow) board.addArrow(arrow.type, arrow.move.slice(0, 2), arrow.move.slice(2, 4));
+    drawn.arrow = arrowKey;
+  }
+  syncOrientation();
+  setInput(page.canHumanMove() || page.canPremove());
+}
+
+export function startBoard() {
+  board = new Chessboard(document.getElementById('board'), {
+    position: state.chess.fen(),
+    orientation: colourOf(bottomSide()),
+    assetsUrl: '../node_modules/cm-chessboard/assets/',
+    style: { animationDuration: 150, borderType: BORDER_TYPE.none },
+    extensions: [
+      { class: Markers, props: { autoMarkers: SELECTED } },
+      { class: Arrows },
+      { class: PromotionDialog },
+      // The position for screen readers, as a table and as lists of pieces;
+      // moves are typed into the move box.
+      { class: Accessibility, props: { language: 'en', movePieceForm: false, boardAsTable: true, piecesAsList: true } },
+    ],
+  });
+  // The drawing is a group with a name, not an image: the promotion
+  // dialog's buttons live inside it.
+  board.view.svg.setAttribute('role', 'group');
+  board.view.svg.setAttribute('aria-label', 'Chess board');
+
+  // A tap on an empty square, or the right button, cancels a premove.
+  const element = document.getElementById('board');
+  element.addEventListener('pointerdown', (event) => {
+    if (!state.premove) return;
+    const square = event.target.closest?.('[data-square]')?.getAttribute('data-square');
+    const own = square && board.getPiece(square)?.charAt(0) === state.game.human;
+    if (event.button === 2 || !own) page.setPremove(null);
+  }, true);
+  element.addEventListener('contextmenu', (event) => {
+    if (state.premove || page.canPremove()) event.preventDefault();
+  });
+  page.subscribe(render);
+  render();
+}
+
+// The board has finished moving pieces and waits for a new move.
+export const boardIdle = () => !board.boardTurning && !board.positionAnimationsQueue.workingOnPromise
+  && board.positionAnimationsQueue.queue.length === 0
+  && board.view.visualMoveInput.moveInputState === 'waitForInputStart';

@@ -1,0 +1,108 @@
+// The controls: the next game's settings, the game's buttons (take back,
+// flip, resign with its confirmation, sound), the move box, copying, loading
+// a position, and the notice line.
+import { LEVELS, MAX_LEVEL } from '../dist/index.mjs';
+import { isOver, pgn, readPosition, readTypedMove, sideToMove, takeBackTarget } from './game.js';
+import * as page from './state.js';
+
+const { state } = page;
+const $ = (id) => document.getElementById(id);
+
+// The package's levels, weakest first; the last plays at full strength.
+function levelName(level) {
+  if (level === 1) return '1 (weakest)';
+  return LEVELS[level].blunder === 0 ? `${level} (full strength)` : String(level);
+}
+
+async function copy(text, what) {
+  try {
+    await navigator.clipboard.writeText(text);
+    page.setNotice(`${what} copied.`);
+  } catch {
+    // No clipboard here (a page not served over https, or permission
+    // refused): the text waits in the box, selected, to be copied by hand.
+    const box = $('load-text');
+    box.value = text;
+    box.focus();
+    box.select();
+    page.setNotice(`Copying is not allowed here; the ${what} is selected in the box below.`);
+  }
+}
+
+function submitMove(event) {
+  event.preventDefault();
+  const box = $('move-input');
+  if (!page.canHumanMove()) {
+    page.setNotice(isOver(state.game) ? 'The game is over.' : state.view !== null ? 'Go back to the game to move.' : "It is Quill's move.");
+    return;
+  }
+  const uci = readTypedMove(state.chess, box.value);
+  if (!uci) {
+    page.setNotice(`Not a legal move here: ${box.value.trim() || '(nothing typed)'}`);
+    return;
+  }
+  box.value = '';
+  page.humanMove(uci);
+}
+
+function loadPosition() {
+  let position;
+  try {
+    position = readPosition($('load-text').value);
+  } catch (error) {
+    page.setNotice(`Could not load that position: ${error.message}.`);
+    return;
+  }
+  // The player takes the side to move: a position is loaded to be played.
+  page.startNewGame({
+    ...position,
+    human: sideToMove(position),
+    notice: (game) => `Position loaded. You play ${game.human === 'w' ? 'White' : 'Black'}.`,
+  });
+}
+
+let wasConfirming = false;
+
+function render() {
+  const { game } = state;
+  const over = isOver(game);
+  $('colour').value = state.colour;
+  $('time-control').value = state.timeControl;
+  $('level').value = String(game.level);
+  $('take-back').disabled = takeBackTarget(game) === null;
+  $('resign').disabled = over;
+  $('resign').hidden = state.confirmingResign;
+  $('resign-confirm').hidden = !state.confirmingResign;
+  // The focus follows the question and comes back when it is answered.
+  if (state.confirmingResign && !wasConfirming) $('resign-yes').focus();
+  if (!state.confirmingResign && wasConfirming && document.activeElement?.closest('#resign-confirm, body') && !over) $('resign').focus();
+  wasConfirming = state.confirmingResign;
+  $('sound').setAttribute('aria-pressed', String(state.sound));
+  const notice = page.currentNotice();
+  if ($('notice').textContent !== notice) $('notice').textContent = notice;
+  // The move box stays enabled while Quill thinks: disabling it would take
+  // the keyboard's focus away after every move.
+}
+
+export function startControls() {
+  for (let level = 1; level <= MAX_LEVEL; level++) $('level').add(new Option(levelName(level), String(level)));
+  $('new-game').onclick = () => page.startNewGame();
+  $('colour').onchange = () => page.setSettings({ colour: $('colour').value });
+  $('time-control').onchange = () => page.setSettings({ timeControl: $('time-control').value });
+  $('level').onchange = () => page.setSettings({ level: Number($('level').value) });
+  $('take-back').onclick = page.takeBackMove;
+  $('flip').onclick = page.flip;
+  $('resign').onclick = () => page.askResign(true);
+  $('resign-yes').onclick = page.confirmResign;
+  $('resign-no').onclick = () => page.askResign(false);
+  $('resign-confirm').addEventListener('keydown', (event) => {
+    if (event.key === 'Escape') page.askResign(false);
+  });
+  $('sound').onclick = () => page.setSound(!state.sound);
+  $('move-form').onsubmit = submitMove;
+  $('copy-pgn').onclick = () => copy(pgn(state.game, location.href.split(/[?#]/)[0]), 'PGN');
+  $('copy-fen').onclick = () => copy(page.shownPosition().fen(), 'FEN');
+  $('load').onclick = loadPosition;
+  page.subscribe(render);
+  render();
+}

@@ -1,0 +1,98 @@
+// The review of a game: Quill judges every position (work.js), with a
+// progress bar; then an evaluation graph to click through, each side's
+// count of marks, and the marks in the record (record.js) and the best
+// move's arrow on a marked move (board.js).
+import { countMarks } from './marks.js';
+import * as page from './state.js';
+
+const { state } = page;
+const $ = (id) => document.getElementById(id);
+const SVG = 'http://www.w3.org/2000/svg';
+const HEIGHT = 100;
+const COLOURS = { inaccuracy: '#d69e2e', mistake: '#dd6b20', blunder: '#c53030' };
+
+function svg(name, attributes) {
+  const element = document.createElementNS(SVG, name);
+  for (const [key, value] of Object.entries(attributes)) element.setAttribute(key, value);
+  return element;
+}
+
+function plural(count, word) {
+  return `${count} ${count === 1 ? word : word === 'inaccuracy' ? 'inaccuracies' : `${word}s`}`;
+}
+
+function drawGraph() {
+  const { shares, judged } = state.review;
+  const graph = $('graph');
+  const width = Math.max(1, shares.length - 1);
+  graph.setAttribute('viewBox', `0 0 ${width} ${HEIGHT}`);
+  graph.textContent = '';
+  const y = (share) => ((1 - share) * HEIGHT).toFixed(2);
+  const points = shares.map((share, ply) => `${ply},${y(share)}`).join(' ');
+  graph.append(
+    svg('rect', { x: 0, y: 0, width, height: HEIGHT, class: 'graph-black' }),
+    svg('polygon', { points: `0,${HEIGHT} ${points} ${width},${HEIGHT}`, class: 'graph-white' }),
+    svg('line', { x1: 0, y1: HEIGHT / 2, x2: width, y2: HEIGHT / 2, class: 'graph-middle' }),
+    svg('line', { x1: 0, y1: 0, x2: 0, y2: HEIGHT, class: 'graph-cursor', id: 'graph-cursor' }),
+  );
+  judged.forEach(({ mark }, i) => {
+    if (!mark) return;
+    graph.append(svg('line', { x1: i + 1, y1: 0, x2: i + 1, y2: HEIGHT, stroke: COLOURS[mark], class: `graph-mark graph-${mark}` }));
+  });
+  const counts = countMarks(judged);
+  const said = (side) => ['inaccuracy', 'mistake', 'blunder'].map((mark) => plural(counts[side][mark], mark)).join(', ');
+  graph.setAttribute('aria-label', `Evaluation graph over ${shares.length - 1} moves; White: ${said('w')}; Black: ${said('b')}`);
+  for (const side of ['w', 'b']) {
+    const row = $(`counts-${side}`);
+    row.textContent = '';
+    const name = document.createElement('th');
+    name.scope = 'row';
+    name.textContent = (side === state.game.human ? 'You' : 'Quill') + (side === 'w' ? ' (White)' : ' (Black)');
+    row.append(name);
+    for (const mark of ['inaccuracy', 'mistake', 'blunder']) {
+      const cell = document.createElement('td');
+      cell.textContent = String(counts[side][mark]);
+      row.append(cell);
+    }
+  }
+}
+
+let drawnKey = null;
+
+function render() {
+  const on = page.reviewing();
+  const done = page.reviewDone();
+  $('review-panel').hidden = !on;
+  if (!on) {
+    drawnKey = null;
+    return;
+  }
+  const { shares } = state.review;
+  const total = state.game.moves.length + 1;
+  $('review-progress').hidden = done;
+  $('review-progress').value = shares.length / total;
+  $('review-progress-text').textContent = done ? '' : `Quill reviews the game: ${shares.length} of ${total} positions.`;
+  $('review-done').hidden = !done;
+  if (!done) return;
+  const key = `${state.epoch}`;
+  if (drawnKey !== key) {
+    drawnKey = key;
+    drawGraph();
+  }
+  const cursor = $('graph-cursor');
+  const ply = String(page.viewedPly());
+  cursor.setAttribute('x1', ply);
+  cursor.setAttribute('x2', ply);
+}
+
+export function startReview() {
+  // A click on the graph shows the position nearest to it.
+  $('graph').addEventListener('click', (event) => {
+    if (!page.reviewDone()) return;
+    const box = $('graph').getBoundingClientRect();
+    const plies = state.review.shares.length - 1;
+    page.setView(Math.round(((event.clientX - box.left) / box.width) * plies));
+  });
+  page.subscribe(render);
+  render();
+}

@@ -1,0 +1,327 @@
+// The page's one state, and every change to it. The parts of the screen
+// (board.js, players.js, …) draw themselves from this state and ask for
+// changes through the functions here; each change ends by telling them all,
+// with how it happened (a move to animate, a sound to make).
+import {
+  TIME_CONTROLS, clockOf, flagDown, flagFall, isOver, judge, newGame, play, quillToMove, replay,
+  resign, restore, sideToMove, takeBack, takeBackTarget, thinkingTime,
+} from './game.js';
+import { judgeMoves, shareOf } from './marks.js';
+
+const STORAGE_KEY = 'quill-page';
+const SOUND_KEY = 'quill-sound';
+const DEFAULT_LEVEL = 3;
+const other = (side) => (side === 'w' ? 'b' : 'w');
+
+export const state = {
+  game: null,
+  chess: null, // the game's live position
+  sans: [], // the game's moves in SAN
+  // Bumped whenever the record changes other than by a move added (a new
+  // game, a take-back): work begun for the old record is then stale.
+  epoch: 0,
+  view: null, // the ply looked at, or null for the game's live position
+  flipped: false,
+  colour: 'w', // the settings for the next game
+  timeControl: 'none',
+  analysisOn: false,
+  engineReady: false,
+  engineError: null,
+  thinking: null, // what the engine does: 'move', 'analysis', 'review' or null
+  analysis: null, // { key, score, depth, pv } of the running analysis
+  lastQuillMove: null, // SAN, for the status line
+  premove: null, // { from, to, promotion }: the player's move queued while Quill thinks
+  notice: null, // { text, at }: shown while the game is as it was (at)
+  review: null, // { epoch, shares, best, judged } of the game's review
+  confirmingResign: false,
+  promoting: false, // the promotion dialog is up
+  sound: true,
+};
+
+const listeners = [];
+export const subscribe = (listener) => listeners.push(listener);
+function changed(how = {}) {
+  for (const listener of listeners) listener(how);
+}
+
+// ---- what the state implies ------------------------------------------------
+
+export const viewedPly = () => (state.view === null ? state.game.moves.length : state.view);
+
+let shownCache = { key: null, position: null };
+// The position on the board: the live one, or the one looked at.
+export function shownPosition() {
+  if (state.view === null) return state.chess;
+  const key = `${state.epoch} ${state.view}`;
+  if (shownCache.key !== key) shownCache = { key, position: replay(state.game, state.view) };
+  return shownCache.position;
+}
+
+// The game as it stands, for notices that stop being true once it moves on.
+const gameKey = () => `${state.epoch} ${state.game.moves.length} ${state.game.result?.reason ?? ''}`;
+export const currentNotice = () => (state.notice && state.notice.at === gameKey() ? state.notice.text : '');
+
+export const canHumanMove = () => state.view === null && !isOver(state.game) && sideToMove(state.game) === state.game.human;
+// A premove can be queued in a clocked game while Quill thinks.
+export const canPremove = () => state.view === null && quillToMove(state.game) && clockOf(state.game) !== null;
+
+export function positionAt(ply) {
+  const position = { moves: state.game.moves.slice(0, ply) };
+  if (state.game.startFen) position.fen = state.game.startFen;
+  return position;
+}
+
+export const reviewing = () => state.review !== null && state.review.epoch === state.epoch;
+export const reviewDone = () => reviewing() && state.review.judged !== null;
+
+// ---- saving ------------------------------------------------------------------
+
+function save() {
+  try {
+    localStorage.setItem(STORAGE_KEY, JSON.stringify({
+      game: state.game, flipped: state.flipped, colour: state.colour, timeControl: state.timeControl,
+    }));
+  } catch {
+    // Storage may be full or switched off; the game goes on unsaved.
+  }
+}
+
+function saved(key) {
+  try {
+    return JSON.parse(localStorage.getItem(key) ?? 'null');
+  } catch {
+    return null;
+  }
+}
+
+// The saved game, or a new one; a flag that fell while the page was away
+// has fallen.
+export function load() {
+  const kept = saved(STORAGE_KEY);
+  const restored = kept && kept.game ? restore(JSON.stringify(kept.game)) : null;
+  if (kept && ['w', 'b', 'random'].includes(kept.colour)) state.colour = kept.colour;
+  if (kept && kept.timeControl in TIME_CONTROLS) state.timeControl = kept.timeControl;
+  state.flipped = Boolean(restored && kept.flipped);
+  state.sound = saved(SOUND_KEY) !== false;
+  setGame(restored ?? newGame({ human: 'w', level: DEFAULT_LEVEL, timeControl: 'none' }));
+  if (flagDown(state.game)) flagFall(state.game);
+  save();
+}
+
+// ---- the game's changes ----------------------------------------------------
+
+function setGame(game) {
+  state.epoch++;
+  state.game = game;
+  state.chess = replay(game);
+  state.sans = state.chess.history();
+  state.view = null;
+  state.lastQuillMove = null;
+  state.analysis = null;
+  state.premove = null;
+  state.confirmingResign = false;
+}
+
+// The sound a move makes: the game's end, a check, a capture, or a move.
+function soundOf(move) {
+  if (isOver(state.game)) return 'end';
+  if (move.san.includes('+')) return 'check';
+  return move.captured ? 'capture' : 'move';
+}
+
+function moved(move, by) {
+  state.chess.move({ from: move.from, to: move.to, promotion: move.promotion });
+  state.sans.push(move.san);
+  state.lastQuillMove = by === 'quill' ? move.san : null;
+  if (isOver(state.game)) {
+    state.view = null;
+    state.premove = null;
+    state.confirmingResign = false;
+  }
+  save();
+}
+
+// The player's move (coordinates), made for the game at ply `at`: a move
+// made for an older position (a new game began meanwhile) is dropped.
+export function humanMove(uci, at = state.game.moves.length, epoch = state.epoch) {
+  if (epoch !== state.epoch || at !== state.game.moves.length || !canHumanMove()) return changed();
+  if (flagDown(state.game)) return flag();
+  const move = play(state.game, uci, thinkingTime(state.game));
+  if (!move) return changed();
+  moved(move, 'human');
+  changed({ animate: true, sound: soundOf(move) });
+}
+
+// Quill's answer to the position with `at` plies; then the premove, if one
+// waits and is still legal.
+export function quillMove(uci, at, epoch) {
+  if (epoch !== state.epoch || at !== state.game.moves.length || !quillToMove(state.game)) return;
+  if (flagDown(state.game)) return flag();
+  const move = uci && play(state.game, uci, thinkingTime(state.game));
+  if (!move) {
+    state.notice = { text: `Quill answered ${uci ?? 'no move'}, which is not legal here.`, at: gameKey() };
+    return changed();
+  }
+  moved(move, 'quill');
+  const premove = state.premove;
+  state.premove = null;
+  if (premove && canHumanMove()) {
+    const legal = state.chess.moves({ verbose: true })
+      .find((m) => m.from === premove.from && m.to === premove.to && (!m.promotion || m.promotion === premove.promotion));
+    if (legal) {
+      changed({ animate: true, sound: soundOf(move) });
+      return humanMove(legal.lan);
+    }
+    state.notice = { text: `Your premove ${premove.from}–${premove.to} is not legal after ${move.san}, so it was dropped.`, at: gameKey() };
+  }
+  changed({ animate: true, sound: soundOf(move) });
+}
+
+export function quillFailed(message) {
+  state.notice = { text: `Quill could not move: ${message}`, at: gameKey() };
+  changed();
+}
+
+// The side to move ran out of time.
+export function flag() {
+  flagFall(state.game);
+  state.view = null;
+  state.premove = null;
+  state.confirmingResign = false;
+  save();
+  changed({ sound: 'end' });
+}
+
+export function startNewGame({ human, startFen = null, moves = [], notice = null } = {}) {
+  const side = human ?? (state.colour === 'random' ? (Math.random() < 0.5 ? 'w' : 'b') : state.colour);
+  state.flipped = false;
+  setGame(newGame({ human: side, level: state.game.level, timeControl: state.timeControl, startFen, moves }));
+  if (notice) state.notice = { text: notice(state.game), at: gameKey() };
+  save();
+  changed();
+}
+
+// The same start with the colours changed; the Colour list says so.
+export function rematch() {
+  state.colour = other(state.game.human);
+  startNewGame({ human: state.colour, startFen: state.game.startFen });
+}
+
+export function takeBackMove() {
+  if (takeBackTarget(state.game) === null) return;
+  takeBack(state.game);
+  const game = state.game;
+  setGame(game);
+  state.notice = { text: 'Took back to your last move.', at: gameKey() };
+  save();
+  changed();
+}
+
+export function askResign(asking = true) {
+  state.confirmingResign = asking && !isOver(state.game);
+  changed();
+}
+
+export function confirmResign() {
+  if (!state.confirmingResign || isOver(state.game)) return;
+  resign(state.game);
+  state.view = null;
+  state.premove = null;
+  state.confirmingResign = false;
+  save();
+  changed({ sound: 'end' });
+}
+
+export function setView(ply) {
+  const target = ply >= state.game.moves.length ? null : Math.max(0, ply);
+  if (target === state.view) return;
+  const step = Math.abs((target ?? state.game.moves.length) - viewedPly()) === 1;
+  state.view = target;
+  changed({ animate: step });
+}
+
+export function flip() {
+  state.flipped = !state.flipped;
+  save();
+  changed();
+}
+
+export function setSettings({ colour = state.colour, timeControl = state.timeControl, level } = {}) {
+  state.colour = colour;
+  state.timeControl = timeControl;
+  if (level !== undefined) state.game.level = level;
+  save();
+  changed();
+}
+
+export function setNotice(text) {
+  state.notice = { text, at: gameKey() };
+  changed();
+}
+
+export function setPremove(premove) {
+  state.premove = premove && canPremove() ? premove : null;
+  changed();
+}
+
+export function setPromoting(on) {
+  state.promoting = on;
+  changed();
+}
+
+export function setSound(on) {
+  state.sound = on;
+  try {
+    localStorage.setItem(SOUND_KEY, JSON.stringify(on));
+  } catch { /* unsaved: it holds for this visit */ }
+  changed();
+}
+
+// ---- the engine ------------------------------------------------------------
+
+export function engineStarted() {
+  state.engineReady = true;
+  changed();
+}
+
+export function engineFailed(message) {
+  state.engineError = message;
+  changed();
+}
+
+export function setThinking(kind) {
+  if (state.thinking === kind) return;
+  state.thinking = kind;
+  changed();
+}
+
+export function analysisLine(key, info) {
+  state.analysis = { key, score: info.score, depth: info.depth, pv: info.pv };
+  changed();
+}
+
+export function toggleAnalysis() {
+  state.analysisOn = !state.analysisOn;
+  changed();
+}
+
+// ---- the review --------------------------------------------------------------
+
+export function startReview() {
+  if (reviewing() || state.game.moves.length === 0) return;
+  state.review = { epoch: state.epoch, shares: [], best: [], judged: null };
+  changed();
+}
+
+// The next position the review needs judged, or null when it is done.
+export const nextReviewPly = () => (!reviewing() || reviewDone() ? null : state.review.shares.length);
+
+// One position's evaluation: { score, best } from the engine or { ended }.
+export function reviewed(ply, { score = null, best = null, ended = null }, epoch = state.epoch) {
+  const review = state.review;
+  if (!reviewing() || epoch !== state.epoch || ply !== review.shares.length) return;
+  review.shares.push(shareOf({ score, turn: sideToMove(state.game, ply), ended }));
+  review.best.push(best);
+  if (review.shares.length === state.game.moves.length + 1) review.judged = judgeMoves(review.shares, sideToMove(state.game, 0));
+  changed();
+}
