@@ -125,7 +125,9 @@ async function appResult(page) {
 }
 
 // Opens url and checks the scenario's result.
-function tryApp(label, url, isolated = false) {
+// A development server's page loads the bundler's client and unbundled
+// modules: its size is no user's.
+function tryApp(label, url, { isolated = false, measured = true } = {}) {
   return tryPage(label, url, async (page) => {
     const result = await appResult(page);
     if (result.error) {
@@ -145,7 +147,7 @@ function tryApp(label, url, isolated = false) {
     check(result.abortedBefore === 'AbortError' && result.abortedDuring === 'AbortError' && result.abortedAfter === 'd1d8' && result.afterAborts === 'd1d8',
       `${label}: aborted before and during a search: ${result.abortedBefore}, ${result.abortedDuring}; after: ${result.abortedAfter}; the next answer ${result.afterAborts}`);
     check(result.isolated === isolated, `${label}: ${isolated ? '' : 'not '}cross-origin isolated, so input goes ${isolated ? 'through shared memory' : 'as messages'}`);
-  }, { measured: true });
+  }, { measured });
 }
 
 function replyToE4(move) {
@@ -164,7 +166,7 @@ try {
 
   const dev = await startServer('the Vite dev server', ['vite', '--host', '127.0.0.1', '--strictPort', '--port'], join(work, 'vite'));
   try {
-    await tryApp('Vite dev server', dev.url);
+    await tryApp('Vite dev server', dev.url, { measured: false });
   } finally {
     dev.stop();
   }
@@ -174,7 +176,7 @@ try {
   await tryApp('static page', `${site.url}/static/`);
   const isolatedSite = await serve(work, ISOLATION);
   servers.push(isolatedSite);
-  await tryApp('cross-origin-isolated static page', `${isolatedSite.url}/static/`, true);
+  await tryApp('cross-origin-isolated static page', `${isolatedSite.url}/static/`, { isolated: true });
   const strict = await serve(work, {
     'Content-Security-Policy': "default-src 'self'; img-src data:; script-src 'self' 'wasm-unsafe-eval'; worker-src 'self'",
   });
