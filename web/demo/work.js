@@ -7,9 +7,11 @@ import { judge, quillToMove, replay, timeLeft, clockOf } from './game.js';
 import * as page from './state.js';
 
 const { state } = page;
-// Deep enough to see a piece left hanging or a one-move mate, and quick
-// enough for a 60-move game in well under a minute.
-export const REVIEW_DEPTH = 8;
+// Each position of a review gets this many nodes: enough for four or five
+// plies, which see a piece left hanging or a mate in one, and few enough
+// for a 60-move game in well under a minute. (A fixed depth costs far more
+// in some positions than in others.)
+export const REVIEW_NODES = 500000;
 
 let engine = null;
 let job = null; // { key, kind, controller }
@@ -65,7 +67,7 @@ function startReview(want, signal) {
       page.reviewed(want.ply, { ended }, epoch);
     });
   }
-  return engine.bestMove({ ...page.positionAt(want.ply), depth: REVIEW_DEPTH, signal }).then((result) => {
+  return engine.bestMove({ ...page.positionAt(want.ply), nodes: REVIEW_NODES, signal }).then((result) => {
     job = null;
     page.reviewed(want.ply, { score: result.score, best: result.move }, epoch);
   });

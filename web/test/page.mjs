@@ -576,6 +576,8 @@ async function emptySquare(page) {
   return ['d3', 'e3', 'a3', 'h3', 'b3', 'g3'].find((square) => !position.get(square));
 }
 
+const premoveQueued = (page) => page.waitForFunction(() => window.quillPage.premove() !== null, null, { timeout: 5000 }).catch(() => {});
+
 // [the viewport, how the premove is made]
 for (const [phone, how] of [[false, 'drag'], [true, 'tap']]) {
   scenario(`premoves in a clocked game: queued while Quill thinks (${how}), played on its reply, cancelled`, async (page) => {
@@ -587,6 +589,7 @@ for (const [phone, how] of [[false, 'drag'], [true, 'tap']]) {
     await boardMove(page, 'd2d4', how);
     await page.waitForFunction(() => window.quillPage.thinking() === 'move', null, WAIT);
     await boardMove(page, 'g1f3', how);
+    await premoveQueued(page);
     const queued = await page.evaluate(() => window.quillPage.premove());
     check(queued?.from === 'g1' && queued?.to === 'f3' && (await page.locator('#board .marker-premove').count()) === 2,
       `while Quill thinks, ${how === 'tap' ? 'two taps queue' : 'a drag queues'} g1-f3, marked on the board`);
@@ -596,6 +599,7 @@ for (const [phone, how] of [[false, 'drag'], [true, 'tap']]) {
     // empty square or by the right button.
     await page.waitForFunction(() => window.quillPage.thinking() === 'move', null, WAIT);
     await boardMove(page, 'b1c3', how);
+    await premoveQueued(page);
     check(await page.evaluate(() => window.quillPage.premove()?.to === 'c3'), 'a second premove is queued');
     const [x, y] = await squareCentre(page, await emptySquare(page));
     if (how === 'tap') await page.touchscreen.tap(x, y);
@@ -705,19 +709,22 @@ scenario('phone: 44 px controls, and one screen with the board, both clocks, the
   await page.waitForFunction(() => window.quillPage.review()?.judged, null, WAIT);
   const reviewLayout = await oneScreen();
   check(reviewLayout.scrollY === 0 && reviewLayout.graph <= 844 && reviewLayout.board <= 844, `the review's graph is on the screen with the board (${reviewLayout.graph.toFixed(0)} px)`);
-  // The evaluation bar stands beside the board and turns with it.
-  const bar = async () => page.evaluate(() => {
+  // The evaluation bar stands beside the board and turns with it: its fill,
+  // from the bottom, is the share of the side at the bottom (once its
+  // transition has run).
+  const barSettles = (whiteBelow) => page.waitForFunction((white) => {
     const element = document.getElementById('eval-bar');
     const box = element.getBoundingClientRect();
-    const fill = document.getElementById('eval-fill').getBoundingClientRect().height / box.height;
-    return { upright: box.height > 4 * box.width, fill: Math.round(fill * 100), share: Number(element.getAttribute('aria-valuenow')) };
-  });
+    const fill = (100 * document.getElementById('eval-fill').getBoundingClientRect().height) / box.height;
+    const share = Number(element.getAttribute('aria-valuenow'));
+    return box.height > 4 * box.width && Math.abs(fill - (white ? share : 100 - share)) <= 1;
+  }, whiteBelow, { timeout: 5000 }).then(() => true, () => false);
   await page.locator('#moves button[data-ply="2"]').click();
-  const upright = await bar();
+  const whiteBelow = (await page.evaluate(() => window.quillPage.game().human)) === 'w';
+  const upright = await barSettles(whiteBelow);
   await button(page, 'Flip board').click();
-  const flipped = await bar();
-  check(upright.upright && Math.abs(upright.fill - upright.share) <= 1 && Math.abs(flipped.fill - (100 - flipped.share)) <= 1,
-    `the evaluation bar stands upright and turns with the board (${JSON.stringify(upright)}, flipped ${JSON.stringify(flipped)})`);
+  const flipped = await barSettles(!whiteBelow);
+  check(upright && flipped, `the evaluation bar stands upright beside the board and turns with it (${upright}, flipped ${flipped})`);
   if (screenshotDir) await page.screenshot({ path: join(screenshotDir, 'page-phone-review.png') });
 }, { phone: true });
 
