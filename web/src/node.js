@@ -12,6 +12,9 @@ import { sharedWasmBase64 } from '../dist/shared-wasm-base64.mjs';
 // (a script piping in a long game): beyond this much, standard input pauses.
 const INPUT_HIGH_WATER = 1 << 20;
 
+// Decoded once, for every engine of the process.
+let sharedWasm = null;
+
 // Starts an engine's thread. stdout: whether it writes its lines to the
 // process's standard output (the quill command) instead of as messages.
 // onLine gets each line the engine writes as a message.
@@ -22,7 +25,7 @@ function startThread({ stdout, onLine, onDrain }) {
     // The engine's script is CommonJS, whatever flags (--input-type=module)
     // the caller's process was started with.
     execArgv: [],
-    workerData: { quill: { wasm: Buffer.from(sharedWasmBase64, 'base64'), input: channel.buffer, stdout } },
+    workerData: { quill: { wasm: (sharedWasm ??= Buffer.from(sharedWasmBase64, 'base64')), input: channel.buffer, stdout } },
   });
   worker.on('message', (message) => {
     if (typeof message === 'string') onLine(message);
