@@ -725,7 +725,10 @@ scenario('phone: 44 px controls, and one screen with the board, both clocks, the
   await button(page, 'Flip board').click();
   const flipped = await barSettles(!whiteBelow);
   check(upright && flipped, `the evaluation bar stands upright beside the board and turns with it (${upright}, flipped ${flipped})`);
-  if (screenshotDir) await page.screenshot({ path: join(screenshotDir, 'page-phone-review.png') });
+  if (screenshotDir) {
+    await page.evaluate(() => scrollTo(0, 0));
+    await page.screenshot({ path: join(screenshotDir, 'page-phone-review.png') });
+  }
 }, { phone: true });
 
 // ---- running them ----------------------------------------------------------

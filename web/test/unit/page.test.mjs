@@ -220,3 +220,36 @@ test('review marks: by the share of the game a move gave away', () => {
   assert.deepEqual(judgeMoves([0.5, 0.9, 0.5, 0.45], 'b').map((j) => [j.side, j.mark]), [['b', 'blunder'], ['w', 'blunder'], ['b', null]]);
   assert.deepEqual(countMarks(judgeMoves([0.5, 0.1, 0.9, 0.85], 'w')), { w: { inaccuracy: 0, mistake: 0, blunder: 1 }, b: { inaccuracy: 0, mistake: 0, blunder: 1 } });
 });
+
+test('a premove is played on Quill\'s reply when still legal, and dropped with a notice when not', async () => {
+  const page = await import('../../demo/state.js');
+  const { state } = page;
+  page.load(); // no storage under Node: a new game
+  const cases = [
+    // [Quill's reply, the premove, played?]
+    ['e7e5', { from: 'g1', to: 'f3' }, true],
+    ['d7d5', { from: 'e4', to: 'e5' }, true],
+    ['d7d5', { from: 'e4', to: 'd5' }, true], // a capture
+    ['e7e5', { from: 'e4', to: 'e5' }, false], // blocked now
+    ['f7f5', { from: 'e1', to: 'g1' }, false], // not a move at all
+  ];
+  for (const [reply, premove, played] of cases) {
+    state.timeControl = '3+2';
+    page.startNewGame({ human: 'w' });
+    page.humanMove('e2e4');
+    assert.ok(page.canPremove(), 'Quill to move in a clocked game');
+    page.setPremove(premove);
+    page.quillMove(reply, 1, state.epoch);
+    assert.equal(state.premove, null);
+    const moves = state.game.moves;
+    assert.equal(moves.length, played ? 3 : 2, `${reply} then ${premove.from}${premove.to}`);
+    if (played) assert.equal(moves[2], premove.from + premove.to);
+    else assert.match(page.currentNotice(), new RegExp(`premove ${premove.from}–${premove.to} is not legal after`));
+  }
+  // No premove without a clock.
+  state.timeControl = 'none';
+  page.startNewGame({ human: 'w' });
+  page.humanMove('e2e4');
+  page.setPremove({ from: 'g1', to: 'f3' });
+  assert.equal(state.premove, null);
+});
