@@ -167,6 +167,14 @@ export function startBoard() {
   board.view.svg.setAttribute('role', 'group');
   board.view.svg.setAttribute('aria-label', 'Chess board');
 
+  // The board's table for screen readers is redrawn with each position, its
+  // corner cell empty: it is given a name each time.
+  const named = () => {
+    for (const corner of document.querySelectorAll('#board table th:empty')) corner.innerHTML = '<span class="visually-hidden">Board</span>';
+  };
+  new MutationObserver(named).observe(document.getElementById('board'), { childList: true, subtree: true });
+  named();
+
   // A tap on an empty square, or the right button, cancels a premove.
   const element = document.getElementById('board');
   element.addEventListener('pointerdown', (event) => {

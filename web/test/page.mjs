@@ -385,6 +385,35 @@ scenario('a reload keeps the game (on a cross-origin isolated page)', async (pag
   check((await moves(page)).length === before.moves.length + 2, 'the game goes on after the reload');
 }, { isolated: true });
 
+scenario('the page\'s download, gzipped, as it is fetched', async (page) => {
+  // A fresh page of its own, so that every response is seen from the start.
+  const fresh = await page.context().newPage();
+  const bodies = [];
+  fresh.on('pageerror', (error) => page.problems.push(`page error: ${error.message}`));
+  fresh.on('console', (message) => {
+    if (message.type() === 'error' || message.type() === 'warning') page.problems.push(`${message.type()}: ${message.text()}`);
+  });
+  fresh.on('response', (response) => bodies.push(response.body().then((body) => [new URL(response.url()).pathname, body], () => null)));
+  await fresh.goto(page.context().url);
+  await fresh.waitForFunction(() => window.quillPage?.engine() !== null, null, WAIT);
+  await fresh.waitForLoadState('networkidle');
+  const files = (await Promise.all(bodies)).filter(Boolean);
+  const { gzipSync } = await import('node:zlib');
+  let raw = 0;
+  let gzipped = 0;
+  const byKind = {};
+  for (const [path, body] of files) {
+    const size = gzipSync(body, { level: 9 }).length;
+    raw += body.length;
+    gzipped += size;
+    const kind = path.endsWith('.wasm') ? 'wasm' : path.includes('/demo/') ? 'page' : path.includes('/dist/') ? 'engine' : 'board and rules';
+    byKind[kind] = (byKind[kind] ?? 0) + size;
+  }
+  const kb = (bytes) => `${(bytes / 1024).toFixed(0)} KB`;
+  check(gzipped < 400 * 1024, `the page fetches ${files.length} files: ${kb(raw)}, ${kb(gzipped)} gzipped (${Object.entries(byKind).map(([k, v]) => `${k} ${kb(v)}`).join(', ')})`);
+  await fresh.close();
+});
+
 scenario('the engine starts before the board\'s libraries load', async (page) => {
   await engineReady(page);
   const order = await page.evaluate(() => {
@@ -508,40 +537,48 @@ scenario('smaller mends: rematch colour, typed nc3 and o-o, a mistyped FEN, noti
   const box = page.getByLabel('Your move');
   await box.fill('o-o');
   await box.press('Enter');
-  await page.waitForFunction(() => window.quillPage.game().moves.length >= 1, null, WAIT);
+  await page.waitForFunction(() => window.quillPage.game().moves.length >= 1, null, { timeout: 5000 }).catch(() => {});
   check((await moves(page))[0] === 'e1g1', 'o-o is castling');
-  check((await page.textContent('#notice')) === '', 'the notice went once the game moved on');
+  if ((await moves(page)).length === 0) await box.fill('O-O'), await box.press('Enter');
   await waitForPlayer(page);
   const knight = new Chess(await fen(page)).get('c3');
   if (knight && knight.type === 'n') {
     const target = new Chess(await fen(page)).moves({ square: 'c3', verbose: true })[0];
     await box.fill(`n${target.to}`);
     await box.press('Enter');
-    await page.waitForFunction(() => window.quillPage.game().moves.length >= 3, null, WAIT);
-    check((await moves(page))[2] === `c3${target.to}` || (await moves(page))[2].startsWith('c3'), `n${target.to} is the knight's move`);
+    await page.waitForFunction(() => window.quillPage.game().moves.length >= 3, null, { timeout: 5000 }).catch(() => {});
+    check((await moves(page))[2] === `c3${target.to}`, `n${target.to} is the knight's move`);
   }
   // A mistyped FEN (seven ranks) is explained in words.
   await loadPosition(page, 'rnbqkbnr/pppppppp/8/8/8/8/RNBQKBNR w KQkq - 0 1');
   const said = await page.textContent('#notice');
   check(/^Could not load that position: that FEN is not valid/.test(said) && !/Expected/.test(said), `a mistyped FEN: ${said}`);
   // Material: White is a knight up.
-  await loadPosition(page, '4k3/8/8/8/8/8/8/1N2K3 w - - 0 1');
-  check((await page.textContent('#bottom-material')) === '+3' && (await page.textContent('#top-material')) === '', 'the material count: +3 beside the side a knight up');
+  await loadPosition(page, '4k3/pppp4/8/8/8/8/PPPP4/1N2K3 w - - 0 1');
+  const material = await page.evaluate(() => [document.getElementById('bottom-material')?.textContent, document.getElementById('top-material')?.textContent]);
+  check(material[0] === '+3' && material[1] === '', `the material count: +3 beside the side a knight up (${material})`);
+  check(/Position loaded/.test(await page.textContent('#notice')), 'a notice says the position is loaded');
+  await playerMove(page, 'b1c3');
+  check((await page.textContent('#notice')) === '', 'the notice went once the game moved on');
   // The analysis arrow does not cover the promotion dialog.
   await loadPosition(page, '8/P5k1/8/8/8/8/8/K7 w - - 0 1');
   await button(page, 'Analyse').click();
   await arrowShown(page);
   await boardMove(page, 'a7a8');
   await page.getByRole('button', { name: 'Queen', exact: true }).waitFor();
+  await page.waitForTimeout(300); // an arrow drawn late would show by now
   const arrows = await page.evaluate(() => document.querySelectorAll('#board .arrows > *').length);
   check(arrows === 0, `no arrow over the promotion dialog (${arrows})`);
   await button(page, 'Queen').click();
-  await button(page, 'Analyse').click();
-  // Rematch: the Colour list shows the colour of the new game.
+  // After a game, with the analysis on and an earlier move on view, the
+  // move box is still in view. Then a rematch: the Colour list shows the
+  // colour of the new game.
   await loadPosition(page, '6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1');
   await playerMove(page, 'd1d8');
-  const inView = await page.evaluate(() => document.getElementById('move-form').getBoundingClientRect().bottom <= innerHeight);
-  check(inView, 'after the game the move box is still in view');
+  await page.locator('#moves button').first().click();
+  const bottom = await page.evaluate(() => document.getElementById('move-form').getBoundingClientRect().bottom);
+  check(bottom <= 800, `after the game the move box is still in view (its bottom at ${bottom.toFixed(0)} px of 800)`);
+  await button(page, 'Analyse').click();
   await button(page, 'Rematch').click();
   check((await page.getByRole('combobox', { name: 'Colour', exact: true }).inputValue()) === 'b', 'after a rematch the Colour list shows Black');
 });
@@ -616,10 +653,15 @@ scenario('a fair clock: the time the page was closed is charged, and a flag that
   await select(page, 'Clock', '3+2');
   await button(page, 'New game').click();
   await playerMove(page, 'e2e4');
-  const before = await page.evaluate(() => window.quillPage.game().times.w);
+  // The player's clock as shown, in seconds.
+  const shown = async (p) => {
+    const [minutes, seconds] = (await p.textContent('#bottom-clock')).split(':').map(Number);
+    return minutes * 60 + seconds;
+  };
+  const before = await shown(page);
   page = await closeAndReturn(page, 4000);
-  const left = await page.evaluate(() => window.quillPage.game().deadline - Date.now());
-  check(left <= before - 4000, `4 s with the page closed were charged: ${(before / 1000).toFixed(1)} s became ${(left / 1000).toFixed(1)} s`);
+  const after = await shown(page);
+  check(after <= before - 4, `4 s with the page closed were charged: the clock showed ${before} s, and ${after} s on return`);
   await page.evaluate(() => window.quillPage.setClock('w', 1500));
   page = await closeAndReturn(page, 2500);
   await page.waitForFunction(() => window.quillPage.state() === 'over', null, { timeout: 5000 }).catch(() => {});
