@@ -4,7 +4,6 @@
 // review's evaluation of the position on view.
 import { judge, sanLine, scoreText, whiteShare } from './game.js';
 import * as page from './state.js';
-import { bottomSide } from './board.js';
 
 const { state } = page;
 const $ = (id) => document.getElementById(id);
@@ -40,7 +39,7 @@ function render() {
   $('analysis-line').textContent = line;
   // The bar fills from the bottom with the colour of the side at the
   // bottom of the board.
-  const bottom = bottomSide();
+  const bottom = page.bottomSide();
   const bar = $('eval-bar');
   bar.classList.toggle('black-below', bottom === 'b');
   $('eval-fill').style.height = `${((bottom === 'w' ? share : 1 - share) * 100).toFixed(1)}%`;

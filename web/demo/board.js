@@ -18,8 +18,6 @@ const colourOf = (side) => (side === 'w' ? COLOR.white : COLOR.black);
 let board;
 let inputColour = null; // the colour the board takes moves for, or null
 
-// The side at the bottom of the board.
-export const bottomSide = () => (state.flipped ? (state.game.human === 'w' ? 'b' : 'w') : state.game.human);
 
 // A queued move's promotion is a queen: there is no time to ask.
 function premoveOf(from, to) {
@@ -93,7 +91,7 @@ function setInput(on) {
 // cm-chessboard turns the board once at a time; a turn asked for meanwhile
 // is made when it ends.
 function syncOrientation() {
-  const wanted = colourOf(bottomSide());
+  const wanted = colourOf(page.bottomSide());
   if (board.boardTurning || board.getOrientation() === wanted) return;
   board.setOrientation(wanted).then(syncOrientation);
 }
@@ -150,7 +148,7 @@ function render({ animate = false } = {}) {
 export function startBoard() {
   board = new Chessboard(document.getElementById('board'), {
     position: state.chess.fen(),
-    orientation: colourOf(bottomSide()),
+    orientation: colourOf(page.bottomSide()),
     assetsUrl: '../node_modules/cm-chessboard/assets/',
     style: { animationDuration: 150, borderType: BORDER_TYPE.none },
     extensions: [

@@ -75,7 +75,7 @@ function render() {
   $('resign-confirm').hidden = !state.confirmingResign;
   // The focus follows the question and comes back when it is answered.
   if (state.confirmingResign && !wasConfirming) $('resign-yes').focus();
-  if (!state.confirmingResign && wasConfirming && document.activeElement?.closest('#resign-confirm, body') && !over) $('resign').focus();
+  if (!state.confirmingResign && wasConfirming && !over) $('resign').focus();
   wasConfirming = state.confirmingResign;
   $('sound').setAttribute('aria-pressed', String(state.sound));
   const notice = page.currentNotice();

@@ -3,7 +3,6 @@
 // of a second, and a flag falls here.
 import { clockOf, flagDown, materialBalance, sideToMove, clockRunning, timeLeft } from './game.js';
 import * as page from './state.js';
-import { bottomSide } from './board.js';
 
 const { state } = page;
 const $ = (id) => document.getElementById(id);
@@ -19,7 +18,7 @@ export function formatClock(ms) {
 function renderClocks() {
   const { game } = state;
   const clock = clockOf(game);
-  const bottom = bottomSide();
+  const bottom = page.bottomSide();
   for (const [where, side] of [['bottom', bottom], ['top', other(bottom)]]) {
     const element = $(`${where}-clock`);
     element.hidden = !clock;
@@ -33,7 +32,7 @@ function renderClocks() {
 
 function render() {
   const { game } = state;
-  const bottom = bottomSide();
+  const bottom = page.bottomSide();
   const balance = materialBalance(page.shownPosition());
   for (const [where, side] of [['bottom', bottom], ['top', other(bottom)]]) {
     $(`${where}-name`).textContent = side === game.human ? 'You' : `Quill · level ${game.level}`;

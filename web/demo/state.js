@@ -3,7 +3,7 @@
 // changes through the functions here; each change ends by telling them all,
 // with how it happened (a move to animate, a sound to make).
 import {
-  TIME_CONTROLS, clockOf, flagDown, flagFall, isOver, judge, newGame, play, quillToMove, replay,
+  TIME_CONTROLS, clockOf, flagDown, flagFall, isOver, newGame, play, quillToMove, replay,
   resign, restore, sideToMove, takeBack, takeBackTarget, thinkingTime,
 } from './game.js';
 import { judgeMoves, shareOf } from './marks.js';
@@ -45,6 +45,9 @@ function changed(how = {}) {
 }
 
 // ---- what the state implies ------------------------------------------------
+
+// The side at the bottom of the board.
+export const bottomSide = () => (state.flipped ? other(state.game.human) : state.game.human);
 
 export const viewedPly = () => (state.view === null ? state.game.moves.length : state.view);
 
