@@ -18,17 +18,16 @@
   // quill-shared.js carries the reader of shared-memory input.
   var shared = typeof SharedInput === 'function';
 
-  // How long the search may run before it lets the event loop deliver new
-  // commands. One suspension (unwinding the wasm stack, one turn of the event
-  // loop, rewinding) costs the search about 0.6 to 0.9 ms under Node, so
-  // every 10 ms it took 9% of the search's time and every 25 ms about 3%,
-  // while "stop" is still answered within about 30 ms (10 ms typically).
+  // Input as messages (quill.js in a Web Worker): how long the search may run
+  // before it lets the event loop deliver new commands. One suspension
+  // (unwinding the wasm stack, one turn of the event loop, rewinding) costs
+  // the search about 0.6 to 0.9 ms, so every 10 ms it took 9% of the
+  // search's time and every 25 ms about 3%, while "stop" is still answered
+  // within about 30 ms (10 ms typically).
   var YIELD_MILLIS = 25;
 
-  var yieldToEventLoop;
-  if (isNode) {
-    yieldToEventLoop = setImmediate;
-  } else {
+  var yieldToEventLoop = null;
+  if (isWorker && !shared) {
     // setTimeout(0) would be clamped to 4 ms once timers nest; a message to
     // ourselves comes back after the messages already queued, without delay.
     var channel = new MessageChannel();
