@@ -2,9 +2,10 @@
 # Tests the WebAssembly build as its users meet it: under Node (the bench
 # signature, the perft suites, the pipe tests against the quill command, the
 # package's logic and module interfaces), as the npm tarball installed into
-# empty folders (Node; apps built by Vite, webpack and esbuild and opened in
-# headless Chromium; TypeScript), and in Chromium through the play page. Prints the figures
-# of the build: gzipped size, bench speed against the native release build,
+# empty folders (Node's test runner; apps built by Vite, webpack, esbuild and
+# Next.js and opened in headless Chromium; TypeScript and arethetypeswrong),
+# and in Chromium through the play page. Prints the figures of the build:
+# gzipped sizes, search speed of each mode against the native release build,
 # start-up time.
 #
 #   scripts/web-tests.sh
@@ -80,7 +81,7 @@ echo "tarball: $tarball, contents: $(tar tzf "$tarball" | sort | tr '\n' ' ')"
     node --test node.test.mjs
 )
 
-step "the tarball in Vite, webpack and esbuild apps, Vite's dev server and static pages, in Chromium"
+step "the tarball in Vite, webpack, esbuild and Next.js apps, Vite's dev server and static pages, in Chromium"
 (cd web && node test/bundlers.mjs "$root/$tarball" "$root/build/web/apps")
 
 step "the package's types under tsc --strict"
@@ -97,7 +98,7 @@ for round in 1 2 3 4 5; do
 done
 echo "bench nps ratio Node/native, median of 5: $(printf '%s\n' "${ratios[@]}" | sort -n | sed -n 3p)"
 
-step "search speed in Chromium against the native engine, and createEngine() to ready"
+step "search speed under Node and in Chromium against the native engine, and createEngine() to ready"
 (cd web && node test/speed.mjs "$root/build/release/quill" 5)
 
 step "start-up to uciok"
