@@ -188,6 +188,12 @@ export function quillFailed(message) {
 // The side to move ran out of time.
 export function flag() {
   flagFall(state.game);
+  gameEnded();
+}
+
+// What was pending at the end of a game (a position on view, a premove, the
+// resign question) ends with it.
+function gameEnded() {
   state.view = null;
   state.premove = null;
   state.confirmingResign = false;
@@ -228,11 +234,7 @@ export function askResign(asking = true) {
 export function confirmResign() {
   if (!state.confirmingResign || isOver(state.game)) return;
   resign(state.game);
-  state.view = null;
-  state.premove = null;
-  state.confirmingResign = false;
-  save();
-  changed({ sound: 'end' });
+  gameEnded();
 }
 
 export function setView(ply) {
