@@ -82,21 +82,21 @@ export function createLineEngine() {
     stdout: false,
     onLine: (line) => { if (typeof lines.onmessage === 'function') lines.onmessage({ data: line }); },
   });
-  let failed = false;
-  worker.on('error', (error) => {
-    failed = true;
-    report(error);
-  });
-  worker.on('exit', (code) => {
-    if (typeof lines.onexit === 'function') lines.onexit(failed && code === 0 ? 1 : code);
-  });
+  onExit(worker, (status) => { if (typeof lines.onexit === 'function') lines.onexit(status); });
   return lines;
 }
 
-// An error as the quill command reports it on standard error.
-function report(error) {
-  const message = error?.message ?? String(error);
-  process.stderr.write(`quill: ${message.replace(/^quill-chess: /, '')}\n`);
+// Calls ended(status) once the engine's thread has gone; a failure is
+// reported on standard error, as the quill command reports it, and ends
+// with status 1.
+function onExit(worker, ended) {
+  let failed = false;
+  worker.on('error', (error) => {
+    failed = true;
+    const message = error?.message ?? String(error);
+    process.stderr.write(`quill: ${message.replace(/^quill-chess: /, '')}\n`);
+  });
+  worker.on('exit', (code) => ended(failed && code === 0 ? 1 : code));
 }
 
 // UCI on the process's standard streams.
@@ -106,12 +106,7 @@ export function runCommandLine() {
     onLine: () => {},
     onDrain: () => { if (channel.pendingBytes < INPUT_HIGH_WATER) process.stdin.resume(); },
   });
-  let failed = false;
-  worker.on('error', (error) => {
-    failed = true;
-    report(error);
-  });
-  worker.on('exit', (code) => process.exit(failed && code === 0 ? 1 : code));
+  onExit(worker, (status) => process.exit(status));
   process.stdin.on('data', (bytes) => {
     channel.write(bytes);
     if (channel.pendingBytes >= INPUT_HIGH_WATER) process.stdin.pause();
