@@ -214,9 +214,9 @@ TaperedScore pieceSquareSums(const Board& board) {
     return sum;
 }
 
-int mg_eval(const Board& board) { return sideToMoveScore(board, board.pieceSquare.mg); }
+int mg_eval(const Board& board) { return sideToMoveScore(board, board.pieceSquare.mg()); }
 
-int eg_eval(const Board& board) { return sideToMoveScore(board, board.pieceSquare.eg); }
+int eg_eval(const Board& board) { return sideToMoveScore(board, board.pieceSquare.eg()); }
 
 int phase(const Board& board) { return phaseOf(board.phaseUnits); }
 
@@ -233,7 +233,7 @@ int evaluateAfterCapture(const Board& board, const Move& move) {
     const int material = board.material[WHITE] - board.material[BLACK] - lost;
     // From the view of the side that moves after the capture.
     const int sign = board.side == WHITE ? -1 : 1;
-    return blend(sign * (material + sums.mg), sign * (material + sums.eg),
+    return blend(sign * (material + sums.mg()), sign * (material + sums.eg()),
                  phaseOf(board.phaseUnits - piecePhaseUnits[victim]));
 }
 

@@ -122,71 +122,11 @@ void sendToBack(Board& board, int piece, int sq) {
 // The capturing pawn of en passant stands beside its victim, behind the target.
 int enPassantVictim(int side, int to) { return side == WHITE ? to - 10 : to + 10; }
 
-// Most captures are neither en passant nor promotions: their steps below
-// are removePiece's of the victim and relocatePiece's of the mover, and
-// takePlainCapture's relocatePiece's and putPiece's, done together in the
-// same order, so that the lists come out the same.
-void placePlainCapture(Board& board, int from, int to, int mover) {
-    const int piece = board.squares[from];
-    const int victim = board.squares[to];
-    const int enemy = mover ^ 1;
-    const uint64_t toBit = squareBit(to);
-    const uint64_t moved = squareBit(from) | toBit;
-    board.squares[from] = EMPTY;
-    board.squares[to] = piece;
-    board.pieceBits[victim] ^= toBit;
-    board.sideBits[enemy] ^= toBit;
-    board.pieceBits[piece] ^= moved;
-    board.sideBits[mover] ^= moved;
-    board.material[enemy] -= piece_values[victim];
-    board.phaseUnits -= piecePhaseUnits[victim];
-    board.pieceSquare -= pieceSquareScore[victim][to];
-    board.pieceSquare -= pieceSquareScore[piece][from];
-    board.pieceSquare += pieceSquareScore[piece][to];
-    auto& list = board.pieceList[victim];
-    const int last = list[--board.pieceCount[victim]];
-    const int index = board.listIndex[to];
-    list[index] = last;
-    board.listIndex[last] = index;
-    const int moverIndex = board.listIndex[from];
-    board.pieceList[piece][moverIndex] = to;
-    board.listIndex[to] = moverIndex;
-    if (isKing(piece)) board.kingSquare[mover] = to;
-    board.side = enemy;
-    board.epSquare = NO_SQUARE;
-}
-
-void takePlainCapture(Board& board, int from, int to, int victim, int mover) {
-    const int piece = board.squares[to];
-    const int enemy = mover ^ 1;
-    const uint64_t toBit = squareBit(to);
-    const uint64_t moved = squareBit(from) | toBit;
-    board.squares[from] = piece;
-    board.squares[to] = victim;
-    board.pieceBits[piece] ^= moved;
-    board.sideBits[mover] ^= moved;
-    board.pieceBits[victim] ^= toBit;
-    board.sideBits[enemy] ^= toBit;
-    board.material[enemy] += piece_values[victim];
-    board.phaseUnits += piecePhaseUnits[victim];
-    board.pieceSquare += pieceSquareScore[victim][to];
-    board.pieceSquare += pieceSquareScore[piece][from];
-    board.pieceSquare -= pieceSquareScore[piece][to];
-    const int moverIndex = board.listIndex[to];
-    board.pieceList[piece][moverIndex] = from;
-    board.listIndex[from] = moverIndex;
-    // The victim's list lost this entry when the capture was made: it has room.
-    int& count = board.pieceCount[victim];
-    board.listIndex[to] = count;
-    board.pieceList[victim][count++] = to;
-    if (isKing(piece)) board.kingSquare[mover] = from;
-}
-
 // The placement half of makeMove for a capture, with the same list steps.
 void placeCapture(Board& board, const Move& move, int mover) {
     const int from = move.from;
     const int to = move.to;
-    if (!move.isEnPassant && move.promoted == EMPTY) {
+    if (isPlainCapture(move)) {
         placePlainCapture(board, from, to, mover);
         return;
     }
@@ -351,7 +291,7 @@ void passOverCapture(Board& board, const Move& move) {
     checkPlacement(board);
 }
 
-void makeLegalCapture(Board& board, const Move& move) {
+void makeOtherCapture(Board& board, const Move& move) {
     placeCapture(board, move, board.side);
     checkPlacement(board);
 }
@@ -365,7 +305,8 @@ int makeCapture(Board& board, const Move& move, const KingSafety& safety) {
             passOverCapture(board, move);
             return 0;
         }
-        makeLegalCapture(board, move);
+        placeCapture(board, move, board.side);
+        checkPlacement(board);
         return 1;
     }
     const int mover = board.side;
@@ -379,17 +320,12 @@ int makeCapture(Board& board, const Move& move, const KingSafety& safety) {
     return 1;
 }
 
-void takeCapture(Board& board, const Move& move, int epSquare) {
+void takeOtherCapture(Board& board, const Move& move, int epSquare) {
     const int from = move.from;
     const int to = move.to;
     const int mover = board.side ^ 1;
     board.side = mover;
     board.epSquare = epSquare;
-    if (!move.isEnPassant && move.promoted == EMPTY) {
-        takePlainCapture(board, from, to, move.captured, mover);
-        checkPlacement(board);
-        return;
-    }
     if (move.isEnPassant) putPiece(board, mover == WHITE ? B_PAWN : W_PAWN, enPassantVictim(mover, to));
     const int piece = board.squares[to];
     if (move.promoted != EMPTY) {

@@ -1,6 +1,10 @@
 // Making and taking back moves, with every incremental field kept current.
 #pragma once
 
+#include <cassert>
+
+#include "board.h"
+#include "evaluation.h"
 #include "types.h"
 
 namespace quill {
@@ -51,10 +55,10 @@ int makeCapture(Board& board, const Move& move, const KingSafety& safety);
 // make itself. captureIsLegal judges any move but en passant, out of check.
 bool captureIsLegal(const Board& board, const Move& move, const KingSafety& safety);
 void passOverCapture(Board& board, const Move& move);
-void makeLegalCapture(Board& board, const Move& move);
+inline void makeLegalCapture(Board& board, const Move& move);
 // Takes back the capture that makeCapture made last; epSquare is the
 // en-passant square of the position it was made in.
-void takeCapture(Board& board, const Move& move, int epSquare);
+inline void takeCapture(Board& board, const Move& move, int epSquare);
 
 // The undo stack is bounded; a game may not be. Once the game's moves fill
 // the stack up to the room a search needs, the records before the last capture
@@ -64,6 +68,95 @@ void takeCapture(Board& board, const Move& move, int epSquare);
 void trimUndoStack(Board& board);
 inline bool undoStackNeedsTrim(const Board& board) {
     return board.gamePly >= MAX_GAME_PLY - SEARCH_PLY_RESERVE;
+}
+
+// Nearly every capture that the quiescence search makes is plain: neither en
+// passant nor a promotion. Its make and take-back are defined here so that
+// the search takes them in line (a call costs most under WebAssembly); the
+// others are made out of line. The steps are removePiece's of the victim
+// and relocatePiece's of the mover, and on the way back relocatePiece's and
+// putPiece's, done together in the same order, so that the lists come out
+// the same.
+constexpr bool isPlainCapture(const Move& move) { return !move.isEnPassant && move.promoted == EMPTY; }
+
+[[gnu::always_inline]] inline void placePlainCapture(Board& board, int from, int to, int mover) {
+    const int piece = board.squares[from];
+    const int victim = board.squares[to];
+    const int enemy = mover ^ 1;
+    const uint64_t toBit = squareBit(to);
+    const uint64_t moved = squareBit(from) | toBit;
+    board.squares[from] = EMPTY;
+    board.squares[to] = piece;
+    board.pieceBits[victim] ^= toBit;
+    board.sideBits[enemy] ^= toBit;
+    board.pieceBits[piece] ^= moved;
+    board.sideBits[mover] ^= moved;
+    board.material[enemy] -= piece_values[victim];
+    board.phaseUnits -= piecePhaseUnits[victim];
+    board.pieceSquare -= pieceSquareScore[victim][to];
+    board.pieceSquare -= pieceSquareScore[piece][from];
+    board.pieceSquare += pieceSquareScore[piece][to];
+    auto& list = board.pieceList[victim];
+    const int last = list[--board.pieceCount[victim]];
+    const int index = board.listIndex[to];
+    list[index] = last;
+    board.listIndex[last] = index;
+    const int moverIndex = board.listIndex[from];
+    board.pieceList[piece][moverIndex] = to;
+    board.listIndex[to] = moverIndex;
+    if (isKing(piece)) board.kingSquare[mover] = to;
+    board.side = enemy;
+    board.epSquare = NO_SQUARE;
+}
+
+[[gnu::always_inline]] inline void takePlainCapture(Board& board, int from, int to, int victim, int mover) {
+    const int piece = board.squares[to];
+    const int enemy = mover ^ 1;
+    const uint64_t toBit = squareBit(to);
+    const uint64_t moved = squareBit(from) | toBit;
+    board.squares[from] = piece;
+    board.squares[to] = victim;
+    board.pieceBits[piece] ^= moved;
+    board.sideBits[mover] ^= moved;
+    board.pieceBits[victim] ^= toBit;
+    board.sideBits[enemy] ^= toBit;
+    board.material[enemy] += piece_values[victim];
+    board.phaseUnits += piecePhaseUnits[victim];
+    board.pieceSquare += pieceSquareScore[victim][to];
+    board.pieceSquare += pieceSquareScore[piece][from];
+    board.pieceSquare -= pieceSquareScore[piece][to];
+    const int moverIndex = board.listIndex[to];
+    board.pieceList[piece][moverIndex] = from;
+    board.listIndex[from] = moverIndex;
+    // The victim's list lost this entry when the capture was made: it has room.
+    int& count = board.pieceCount[victim];
+    board.listIndex[to] = count;
+    board.pieceList[victim][count++] = to;
+    if (isKing(piece)) board.kingSquare[mover] = from;
+}
+
+void makeOtherCapture(Board& board, const Move& move);
+void takeOtherCapture(Board& board, const Move& move, int epSquare);
+
+[[gnu::always_inline]] inline void makeLegalCapture(Board& board, const Move& move) {
+    if (!isPlainCapture(move)) {
+        makeOtherCapture(board, move);
+        return;
+    }
+    placePlainCapture(board, move.from, move.to, board.side);
+    assert(placementIsConsistent(board));
+}
+
+[[gnu::always_inline]] inline void takeCapture(Board& board, const Move& move, int epSquare) {
+    if (!isPlainCapture(move)) {
+        takeOtherCapture(board, move, epSquare);
+        return;
+    }
+    const int mover = board.side ^ 1;
+    board.side = mover;
+    board.epSquare = epSquare;
+    takePlainCapture(board, move.from, move.to, move.captured, mover);
+    assert(placementIsConsistent(board));
 }
 
 }  // namespace quill

@@ -79,7 +79,18 @@ constexpr std::array<uint8_t, 64> makeSquareOfBit() {
 }
 inline constexpr std::array<uint8_t, 64> squareOfBit = makeSquareOfBit();
 
-constexpr uint64_t squareBit(int sq) { return uint64_t{1} << bitIndex[sq]; }
+// Looked up rather than shifted: a shift by a variable count ties up a
+// register on x86, and make and take-back ask for these bits by the million.
+// Off the board the set is empty; no caller asks for one there.
+constexpr std::array<uint64_t, BOARD_SQUARES> makeSquareBits() {
+    std::array<uint64_t, BOARD_SQUARES> bits{};
+    for (int sq = 0; sq < BOARD_SQUARES; ++sq)
+        if (isPlayingSquare(sq)) bits[sq] = uint64_t{1} << bitIndex[sq];
+    return bits;
+}
+inline constexpr std::array<uint64_t, BOARD_SQUARES> squareBits = makeSquareBits();
+
+constexpr uint64_t squareBit(int sq) { return squareBits[sq]; }
 
 // std::popcount, except that an x86-64 build for every processor (without
 // POPCNT) gets these few instructions in place instead of a library call.
@@ -140,23 +151,38 @@ struct TTable {
     int64_t numEntries = 0;
 };
 
-// A middlegame and an endgame value side by side, as the evaluation blends them.
+// A middlegame and an endgame value, as the evaluation blends them, held in
+// one 64-bit integer: eg * 2^32 + mg. Whole scores then add and subtract
+// with one instruction instead of two (the board keeps its sums through
+// every make and take-back), and both halves come back exactly while each
+// stays within 32 bits.
 struct TaperedScore {
-    int32_t mg = 0;
-    int32_t eg = 0;
+    int64_t packed = 0;
+
+    constexpr TaperedScore() = default;
+    constexpr TaperedScore(int32_t mg, int32_t eg) : packed(int64_t{eg} * (int64_t{1} << 32) + mg) {}
+
+    constexpr int32_t mg() const { return static_cast<int32_t>(static_cast<uint32_t>(packed)); }
+    constexpr int32_t eg() const { return static_cast<int32_t>((packed - mg()) >> 32); }
 
     constexpr TaperedScore& operator+=(const TaperedScore& other) {
-        mg += other.mg;
-        eg += other.eg;
+        packed += other.packed;
         return *this;
     }
     constexpr TaperedScore& operator-=(const TaperedScore& other) {
-        mg -= other.mg;
-        eg -= other.eg;
+        packed -= other.packed;
         return *this;
     }
     bool operator==(const TaperedScore&) const = default;
 };
+static_assert(TaperedScore(-7, 5).mg() == -7 && TaperedScore(-7, 5).eg() == 5);
+static_assert(TaperedScore(7, -5).mg() == 7 && TaperedScore(7, -5).eg() == -5);
+static_assert([] {
+    TaperedScore sum(-3, -4);
+    sum += TaperedScore(2, 9);
+    sum -= TaperedScore(-100, 1);
+    return sum.mg() == 99 && sum.eg() == 4;
+}());
 
 struct Board {
     std::array<int32_t, BOARD_SQUARES> squares{};
