@@ -53,8 +53,14 @@ foreach(tool quill-perft quill-bench)
 endforeach()
 
 # CMake knows no link-time optimisation for Emscripten; its LTO is one flag
-# at compile and link time, and takes some 6% off the search's time.
+# at compile and link time, and takes some 6% off the search's time. V8
+# keeps no register across a call, so a call in the search costs more than
+# it does natively: the link inlines more than LLVM's default would (1% fewer
+# instructions run in the bench's search, the same tree).
 foreach(target quill_core quill quill-shared quill-perft quill-bench)
   target_compile_options(${target} PRIVATE -flto)
   target_link_options(${target} PRIVATE -flto)
+endforeach()
+foreach(target quill quill-shared quill-perft quill-bench)
+  target_link_options(${target} PRIVATE "SHELL:-Wl,-mllvm,-inline-threshold=1000")
 endforeach()
