@@ -305,8 +305,7 @@ int makeCapture(Board& board, const Move& move, const KingSafety& safety) {
             passOverCapture(board, move);
             return 0;
         }
-        placeCapture(board, move, board.side);
-        checkPlacement(board);
+        makeLegalCapture(board, move);
         return 1;
     }
     const int mover = board.side;
