@@ -51,8 +51,14 @@ export function parseInfo(line) {
 }
 
 const LIMIT_NAMES = ['movetime', 'depth', 'nodes', 'wtime', 'btime', 'winc', 'binc', 'movestogo'];
-const BEST_MOVE_OPTIONS = new Set(['fen', 'moves', ...LIMIT_NAMES, 'level', 'seed', 'onInfo', 'signal']);
+const BEST_MOVE_OPTIONS = new Set(['fen', 'moves', ...LIMIT_NAMES, 'level', 'seed', 'onInfo', 'signal', 'timeLimit']);
 const ANALYSE_OPTIONS = new Set(['fen', 'moves', 'signal']);
+// More moves than any game can have: the 75-move rule ends every game
+// within about 17,700 plies. Longer lists are refused rather than replayed
+// for seconds on the caller's thread.
+export const MAX_MOVES = 20000;
+// The longest timeLimit: 2^31 - 1 ms is what timers can wait.
+const MAX_TIME_LIMIT = 2147483647;
 const ENGINE_OPTIONS = new Set(['wasmURL', 'workerURL']);
 // When a request sets no limit at all, the engine thinks for a second.
 const DEFAULT_MOVETIME = 1000;
@@ -83,9 +89,10 @@ export function readPosition(options) {
   if (position === null) fail(`not a FEN of a position Quill can play: ${JSON.stringify(String(fen)).slice(0, 120)}`);
   const moves = options.moves ?? [];
   if (!Array.isArray(moves)) fail('moves must be an array of moves in coordinate notation, such as ["e2e4", "e7e5"]');
-  for (const move of moves) {
-    const next = playMove(position, move);
-    if (next === null) fail(`${JSON.stringify(String(move)).slice(0, 20)} is not a legal move in coordinate notation after ${moves.slice(0, moves.indexOf(move)).join(' ') || 'the start'}`);
+  if (moves.length > MAX_MOVES) fail(`moves holds ${moves.length} moves, more than any game can have (at most ${MAX_MOVES})`);
+  for (let i = 0; i < moves.length; i++) {
+    const next = playMove(position, moves[i]);
+    if (next === null) fail(`${JSON.stringify(String(moves[i])).slice(0, 20)} (move ${i + 1}) is not a legal move in coordinate notation after ${i === 0 ? 'the start' : moves.slice(Math.max(0, i - 4), i).join(' ')}`);
     position = next;
   }
   const command = options.fen === undefined ? 'position startpos' : `position fen ${fen.trim().split(/\s+/).join(' ')}`;
@@ -134,13 +141,19 @@ export function planBestMove(options) {
   let go = 'go';
   for (const name of LIMIT_NAMES) if (name in limits) go += ` ${name} ${limits[name]}`;
   if (plan.searchMoves !== null) go += ` searchmoves ${plan.searchMoves.join(' ')}`;
-  return { position: position.command, go, onInfo: options.onInfo ?? null, signal: readSignal(options) };
+  return {
+    position: position.command,
+    go,
+    onInfo: options.onInfo ?? null,
+    signal: readSignal(options),
+    timeLimit: readCount(options, 'timeLimit', 1, MAX_TIME_LIMIT) ?? null,
+  };
 }
 
 export function planAnalysis(options) {
   checkKeys(options, ANALYSE_OPTIONS, 'analyse');
   options ??= {};
-  return { position: readPosition(options).command, go: 'go infinite', signal: readSignal(options) };
+  return { position: readPosition(options).command, go: 'go infinite', signal: readSignal(options), timeLimit: null };
 }
 
 // The rejection of an aborted request, as fetch gives it: the signal's
@@ -173,12 +186,19 @@ class EngineQuitError extends Error {
 // engine's lines to receive(line), and a failure (a load error, a crash) to
 // fail(error). hold(true) while a request waits for the engine, hold(false)
 // when none does: a transport that keeps a process alive lets it go then.
+//
+// The engine reads its input as one stream: a "stop" written now reaches it
+// after every go written before, so it can only end the newest search; each
+// older one has been ended already by the lines written after its go. That
+// is why only the newest search is ever stopped, and at most once.
 export class Engine {
   #transport;
-  // The searches sent and not yet answered, oldest first. The engine answers
-  // every go with one bestmove, in order, so the oldest is the one running
-  // (or stopped, its answer on the way). An aborted search stays here until
-  // its bestmove comes, so that the next answer goes to the next request.
+  // The searches sent and not yet answered, oldest first: the API's
+  // requests, and the go lines sent through send(), which are nobody's
+  // request. The engine answers every go with one bestmove, in order, so the
+  // oldest is the one running (or ended, its answer on the way). An aborted
+  // search stays here until its bestmove comes, so that the next answer goes
+  // to the next search.
   #searches = [];
   #closed = null;
   #started = false;
@@ -206,7 +226,7 @@ export class Engine {
   }
 
   #hold() {
-    const busy = !this.#closed && (!this.#started || this.#searches.length > 0);
+    const busy = !this.#closed && (!this.#started || this.#searches.some((search) => !search.raw));
     if (busy === this.#held) return;
     this.#held = busy;
     this.#transport.hold?.(busy);
@@ -217,7 +237,7 @@ export class Engine {
     if (this.#closed) return;
     if (line.startsWith('info ')) {
       const search = this.#searches[0];
-      if (!search) return;
+      if (!search || search.raw) return;
       const info = parseInfo(line);
       if (info.score !== undefined && info.pv !== undefined) search.scored = info;
       if (info.nodes !== undefined) search.nodes = info.nodes;
@@ -227,9 +247,6 @@ export class Engine {
       const search = this.#searches.shift();
       if (!search) return;
       this.#hold();
-      // The next search has been sent already; one aborted before it began
-      // is stopped now, at its start.
-      if (this.#searches[0]?.settled) this.#transport.send('stop');
       if (search.settled) return;
       const word = line.split(/\s+/)[1];
       const move = word && word !== '0000' && word !== '(none)' ? word : null;
@@ -241,6 +258,7 @@ export class Engine {
         nodes: search.nodes,
         time: search.time,
         pv: scored && move !== null && scored.pv[0] === move ? scored.pv : move !== null ? [move] : [],
+        interrupted: search.interrupted,
       });
     } else if (line === 'uciok') {
       this.#transport.send('isready');
@@ -270,11 +288,32 @@ export class Engine {
     if (this.#closed) throw this.#closed;
   }
 
-  // Sends one UCI command line as it stands.
+  // Ends search, if it is still the one a stop would reach. interrupted:
+  // whether it ends short of the limits its caller gave.
+  #stop(search, interrupted) {
+    if (this.#closed || this.#searches.at(-1) !== search || search.stopped) return;
+    search.stopped = true;
+    if (interrupted) search.interrupted = true;
+    this.#transport.send('stop');
+  }
+
+  // Sends one UCI command line as it stands. The engine reads every line but
+  // isready as the end of a running search, so such a line interrupts the
+  // newest search; a go starts a search of the caller's own, whose bestmove
+  // only onLine sees.
   send(line) {
     this.#ensureOpen();
     if (typeof line !== 'string' || /[\r\n]/.test(line)) fail('send takes one command line, without line breaks');
+    const newest = this.#searches.at(-1);
+    if (newest && !line.startsWith('isready')) {
+      newest.stopped = true;
+      if (!newest.raw) newest.interrupted = true;
+    }
     this.#transport.send(line);
+    // The engine reads a line up to its first NUL byte.
+    if (line.split('\0')[0].startsWith('go')) {
+      this.#searches.push({ raw: true, settled: true, stopped: false, interrupted: false });
+    }
   }
 
   // Returns the search's record (null when its signal was aborted already)
@@ -284,19 +323,26 @@ export class Engine {
     const { signal } = plan;
     if (signal?.aborted) return { search: null, result: Promise.reject(abortReason(signal)) };
     // A new request ends the one running; its bestmove still comes first.
-    if (this.#searches.length > 0) this.#transport.send('stop');
+    const newest = this.#searches.at(-1);
+    if (newest) this.#stop(newest, true);
     let search;
     const result = new Promise((resolve, reject) => {
-      search = { resolve, reject, onInfo, scored: null, nodes: 0, time: 0, settled: false, cleanup: null };
+      search = {
+        raw: false, resolve, reject, onInfo, scored: null, nodes: 0, time: 0,
+        settled: false, stopped: false, interrupted: false, cleanup: null, timer: null,
+      };
     });
     if (signal) {
       const abort = () => {
         settle(search, search.reject, abortReason(signal));
-        if (this.#searches[0] === search) this.#transport.send('stop');
+        this.#stop(search, true);
       };
       signal.addEventListener('abort', abort, { once: true });
       search.cleanup = () => signal.removeEventListener('abort', abort);
     }
+    // The caller's own cap on the time: the search ends there with its best
+    // move so far, as it would at a movetime.
+    if (plan.timeLimit !== null) search.timer = setTimeout(() => this.#stop(search, false), plan.timeLimit);
     this.#searches.push(search);
     this.#hold();
     this.#transport.send(plan.position);
@@ -320,8 +366,9 @@ export class Engine {
     // Nobody need ever look at the result of an analysis that is not stopped.
     result.catch(() => {});
     return {
+      // The end an analysis is made for: not an interruption.
       stop: () => {
-        if (search && this.#searches[0] === search && !search.settled && !this.#closed) this.#transport.send('stop');
+        if (search && !search.settled) this.#stop(search, false);
         return result;
       },
     };
@@ -340,6 +387,7 @@ function settle(search, how, value) {
   if (search.settled) return;
   search.settled = true;
   search.cleanup?.();
+  if (search.timer !== null) clearTimeout(search.timer);
   how(value);
 }
 

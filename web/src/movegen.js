@@ -106,7 +106,9 @@ export function inCheck(pos, colour = pos.turn) {
   return attacked(pos.board, kingSquare(pos.board, colour), colour === 'w' ? 'b' : 'w');
 }
 
-function pseudoLegal(pos) {
+// The pseudo-legal moves of the position; of the piece on one square only,
+// when given one.
+function pseudoLegal(pos, only = -1) {
   const { board, turn } = pos;
   const white = turn === 'w';
   const enemy = white ? 'b' : 'w';
@@ -118,7 +120,7 @@ function pseudoLegal(pos) {
     if (to >> 4 === 0 || to >> 4 === 7) for (const p of 'qrbn') add(from, to, p);
     else add(from, to);
   };
-  for (let from = 0; from < 128; from++) {
+  for (let from = only < 0 ? 0 : only; from < (only < 0 ? 128 : only + 1); from++) {
     if (from & 0x88 || !mine(board[from])) continue;
     const kind = board[from].toUpperCase();
     if (kind === 'P') {
@@ -150,6 +152,7 @@ function pseudoLegal(pos) {
   // passing through or landing on an attacked square.
   const rank = white ? 0 : 112;
   const rights = white ? ['K', 'Q'] : ['k', 'q'];
+  if (only >= 0 && only !== rank + 4) return moves;
   if (pos.castling.includes(rights[0]) && board[rank + 5] === '' && board[rank + 6] === '' &&
       !attacked(board, rank + 4, enemy) && !attacked(board, rank + 5, enemy) && !attacked(board, rank + 6, enemy)) {
     add(rank + 4, rank + 6);
@@ -204,8 +207,15 @@ export function legalMoves(pos) {
 // the text is not a legal move of the position.
 export function playMove(pos, text) {
   if (typeof text !== 'string' || !/^[a-h][1-8][a-h][1-8][qrbn]?$/.test(text)) return null;
-  if (!legalMoves(pos).includes(text)) return null;
-  return play(pos, { from: parseSquare(text.slice(0, 2)), to: parseSquare(text.slice(2, 4)), promotion: text.slice(4) });
+  const from = parseSquare(text.slice(0, 2));
+  const to = parseSquare(text.slice(2, 4));
+  const promotion = text.slice(4);
+  // Only the one move is played and tested, not every move of the position:
+  // long games are replayed on the caller's thread.
+  const move = pseudoLegal(pos, from).find((m) => m.from === from && m.to === to && m.promotion === promotion);
+  if (move === undefined) return null;
+  const next = play(pos, move);
+  return inCheck(next, pos.turn) ? null : next;
 }
 
 // Leaf nodes of the move tree to depth, for testing the rules against

@@ -81,8 +81,9 @@ test('each answer goes to the request that asked, and a new request stops the ol
   engine.receive('info depth 1 score cp -5 nodes 30 pv e7e5');
   engine.receive('info depth 2 score cp -99998 nodes 60 pv e7e5 d1h5');
   engine.receive('bestmove e7e5');
-  assert.deepEqual(await first, { move: 'd2d4', depth: 2, score: { cp: 12 }, nodes: 90, time: 0, pv: ['d2d4', 'd7d5'] });
-  assert.deepEqual(await second, { move: 'e7e5', depth: 2, score: { mate: -1 }, nodes: 60, time: 0, pv: ['e7e5', 'd1h5'] });
+  // The first was cut short, and says so.
+  assert.deepEqual(await first, { move: 'd2d4', depth: 2, score: { cp: 12 }, nodes: 90, time: 0, pv: ['d2d4', 'd7d5'], interrupted: true });
+  assert.deepEqual(await second, { move: 'e7e5', depth: 2, score: { mate: -1 }, nodes: 60, time: 0, pv: ['e7e5', 'd1h5'], interrupted: false });
   assert.deepEqual(infos, { first: [1, 2], second: [1, 2] });
 });
 
@@ -92,11 +93,11 @@ test('an answer before any completed iteration, and one with no legal move', asy
   const early = engine.bestMove({ nodes: 5 });
   engine.receive('info nodes 5 nps 100 time 1');
   engine.receive('bestmove a2a3');
-  assert.deepEqual(await early, { move: 'a2a3', depth: 0, score: null, nodes: 5, time: 1, pv: ['a2a3'] });
+  assert.deepEqual(await early, { move: 'a2a3', depth: 0, score: null, nodes: 5, time: 1, pv: ['a2a3'], interrupted: false });
   const mated = engine.bestMove({ fen: '7k/6Q1/6K1/8/8/8/8/8 b - - 0 1' });
   engine.receive('info depth 1 score cp -99999 nodes 1 pv');
   engine.receive('bestmove 0000');
-  assert.deepEqual(await mated, { move: null, depth: 1, score: { mate: 0 }, nodes: 1, time: 0, pv: [] });
+  assert.deepEqual(await mated, { move: null, depth: 1, score: { mate: 0 }, nodes: 1, time: 0, pv: [], interrupted: false });
 });
 
 test('analyse runs until stopped; stop after the answer is harmless', async () => {
@@ -174,13 +175,15 @@ test('an aborted request rejects with an AbortError; the next is answered as usu
   engine.receive('info depth 1 score cp 5 nodes 20 pv d2d4');
   engine.receive('bestmove d2d4');
   assert.equal((await next).move, 'd2d4');
-  // Aborted while waiting behind another search: stopped when it starts.
+  // Aborted while waiting behind another search: its stop follows its go,
+  // and ends it as it starts; the older answer is not held up.
   const older = engine.bestMove({ movetime: 5000 });
   const queued = new AbortController();
   const waiting = engine.bestMove({ depth: 9, signal: queued.signal });
+  sent.length = 0;
   queued.abort(new Error('changed my mind'));
   await assert.rejects(waiting, /changed my mind/);
-  sent.length = 0;
+  assert.deepEqual(sent, ['stop']);
   engine.receive('bestmove g1f3');
   assert.deepEqual(sent, ['stop']);
   assert.equal((await older).move, 'g1f3');
@@ -201,6 +204,85 @@ test('an aborted request rejects with an AbortError; the next is answered as usu
   await assert.rejects(analysis.stop(), { name: 'AbortError' });
   engine.receive('bestmove e2e4');
   assert.throws(() => planBestMove({ signal: 'soon' }), /signal must be an AbortSignal/);
+});
+
+test('aborting a request that a newer one ended leaves the newer one to run', async () => {
+  const { engine, sent, ready } = scripted();
+  await ready;
+  sent.length = 0;
+  const controller = new AbortController();
+  const older = engine.bestMove({ movetime: 3000, signal: controller.signal });
+  const newer = engine.bestMove({ fen: '6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1', depth: 5 });
+  controller.abort();
+  await assert.rejects(older, { name: 'AbortError' });
+  // One stop, for the older search: another would end the newer one.
+  assert.deepEqual(sent, ['position startpos', 'go movetime 3000', 'stop',
+    'position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1', 'go depth 5']);
+  engine.receive('bestmove e2e4');
+  engine.receive('info depth 5 score cp 99998 nodes 900 pv d1d8');
+  engine.receive('bestmove d1d8');
+  const result = await newer;
+  assert.deepEqual([result.move, result.depth, result.interrupted], ['d1d8', 5, false]);
+});
+
+test('a go sent as a line is nobody\'s request: its answer never reaches one', async () => {
+  const { engine, sent, ready } = scripted();
+  await ready;
+  const lines = [];
+  engine.onLine = (line) => lines.push(line);
+  engine.send('position startpos');
+  engine.send('go infinite');
+  sent.length = 0;
+  const mate = engine.bestMove({ fen: '6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1', depth: 3 });
+  // The request ends the endless search before its own starts.
+  assert.deepEqual(sent, ['stop', 'position fen 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1', 'go depth 3']);
+  engine.receive('info depth 4 score cp 30 nodes 5000 pv d2d4');
+  engine.receive('bestmove d2d4');
+  engine.receive('info depth 3 score cp 99998 nodes 80 pv d1d8');
+  engine.receive('bestmove d1d8');
+  assert.deepEqual((await mate).move, 'd1d8');
+  assert.ok(lines.includes('bestmove d2d4'));
+  // Lines sent during a request: isready leaves it be, anything else ends
+  // it, and its answer says so; a go there is again nobody's.
+  const cases = [['isready', false], ['stop', true], ['ucinewgame', true], ['go depth 2', true], ['go\0x', true]];
+  for (const [line, interrupted] of cases) {
+    const request = engine.bestMove({ depth: 9 });
+    sent.length = 0;
+    engine.send(line);
+    assert.deepEqual(sent, [line], line);
+    engine.receive('bestmove e2e4');
+    if (line.startsWith('go')) {
+      // The line's own search, then a request that must get its own answer.
+      const next = engine.bestMove({ depth: 1 });
+      engine.receive('bestmove a2a3');
+      engine.receive('bestmove h2h3');
+      assert.equal((await next).move, 'h2h3', line);
+    }
+    assert.deepEqual([(await request).move, (await request).interrupted], ['e2e4', interrupted], line);
+  }
+});
+
+test('a time limit ends the search with its best move so far, as a movetime would', async (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  const { engine, sent, ready } = scripted();
+  await ready;
+  sent.length = 0;
+  const capped = engine.bestMove({ depth: 30, timeLimit: 2000 });
+  t.mock.timers.tick(1999);
+  assert.deepEqual(sent, ['position startpos', 'go depth 30']);
+  t.mock.timers.tick(1);
+  assert.equal(sent.at(-1), 'stop');
+  engine.receive('info depth 9 score cp 20 nodes 99999 pv e2e4 e7e5');
+  engine.receive('bestmove e2e4');
+  assert.deepEqual([(await capped).move, (await capped).depth, (await capped).interrupted], ['e2e4', 9, false]);
+  // Answered before the limit: no stop comes later.
+  const quick = engine.bestMove({ depth: 1, timeLimit: 50 });
+  engine.receive('bestmove d2d4');
+  await quick;
+  sent.length = 0;
+  t.mock.timers.tick(100);
+  assert.deepEqual(sent, []);
+  assert.throws(() => planBestMove({ timeLimit: 0 }), /timeLimit must be a whole number/);
 });
 
 test('the engine is held while a request waits for it, and let go when none does', async () => {
@@ -249,7 +331,8 @@ test('requests are checked before anything reaches the engine', () => {
     [{ fen: '4k3/8/8/8/8/8/8/R3K2r w - - 0 1' }, null],  // the side to move is in check
     [{ fen: '4k2R/8/8/8/8/8/8/4K3 w - - 0 1' }, /not a FEN/],  // the side not to move is in check
     [{ moves: 'e2e4' }, /moves must be an array/],
-    [{ moves: ['e2e4', 'e2e4'] }, /"e2e4" is not a legal move/],
+    [{ moves: ['e2e4', 'e2e4'] }, /"e2e4" \(move 2\) is not a legal move/],
+    [{ moves: new Array(20001).fill('g1f3') }, /20001 moves, more than any game/],
     [{ moves: ['e2e4 quit'] }, /not a legal move/],
     [null, /options object/],
   ];
