@@ -76,9 +76,10 @@ echo "tarball: $tarball, contents: $(tar tzf "$tarball" | sort | tr '\n' ' ')"
     grep -qx 'uciok' <<<"$reply" || fail "npx quill did not answer uci: $reply"
     # Node's test runner on the installed package: callbacks that throw,
     # cancellation, the caller's event loop during a search, two engines at
-    # once, scripts that end by themselves.
-    cp "$root/web/test/package/node.test.mjs" .
-    node --test node.test.mjs
+    # once, scripts that end by themselves; every answer to its own request,
+    # in any order of requests, raw lines and aborts, and a pool under load.
+    cp "$root/web/test/package/node.test.mjs" "$root/web/test/package/requests.test.mjs" .
+    node --test node.test.mjs requests.test.mjs
 )
 
 step "the tarball in Vite, webpack, esbuild and Next.js apps, Vite's dev server and static pages, in Chromium"

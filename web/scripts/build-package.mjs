@@ -11,6 +11,7 @@
 //   node.mjs                   Node's import of node.cjs
 //   index.d.mts, index.d.cts   the types of the ES module and CommonJS entries
 //   quill.d.ts                 the types of quill.js under Node
+//   quill.wasm.d.ts            quill.wasm as an asset, for type checkers
 //
 //   node scripts/build-package.mjs      (from web/)
 import { copyFile, readFile, writeFile } from 'node:fs/promises';
@@ -68,3 +69,4 @@ ${members}}
 export = createEngine;
 `);
 await copyFile(`${web}types/quill.d.ts`, `${dist}quill.d.ts`);
+await copyFile(`${web}types/quill.wasm.d.ts`, `${dist}quill.wasm.d.ts`);

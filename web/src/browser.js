@@ -8,9 +8,11 @@
 // faster (quill-shared.js). Elsewhere it takes its input as messages.
 import { Engine, checkEngineOptions } from './engine.js';
 import { InputChannel } from './channel.js';
+import { createPoolWith } from './pool.js';
 
 export { MAX_LEVEL, LEVELS } from './levels.js';
 export { toScore, parseInfo, EngineQuitError } from './engine.js';
+export { PoolBusyError } from './pool.js';
 
 function resolveURL(url) {
   const base = globalThis.document?.baseURI ?? globalThis.location?.href;
@@ -29,8 +31,19 @@ async function packagedEngine(shared) {
   return { source: workerSource, wasmBase64 };
 }
 
+// The engine searches in a thread of its own, so that the caller's thread
+// stays free: a runtime without Web Workers (Cloudflare Workers, for one)
+// cannot run it, and is told so before anything is loaded.
+function checkRuntime() {
+  if (typeof Worker !== 'function') {
+    throw new Error('quill-chess: this runtime cannot start a Web Worker (it has no Worker, as in Cloudflare Workers); '
+      + 'run the engine in a browser, Node, Deno or Bun');
+  }
+}
+
 export async function createEngine(options = {}) {
   checkEngineOptions(options);
+  checkRuntime();
   const wasmURL = options.wasmURL === undefined ? undefined : resolveURL(options.wasmURL);
   // The engine's own files, given by URL, are those of the message build.
   const shared = globalThis.crossOriginIsolated === true && typeof SharedArrayBuffer === 'function'
@@ -44,12 +57,14 @@ export async function createEngine(options = {}) {
     worker = new Worker(where);
   } else {
     packaged = await packagedEngine(shared);
-    blobURL = URL.createObjectURL(new Blob([packaged.source], { type: 'text/javascript' }));
     where = 'a Blob (a Content-Security-Policy may need worker-src blob:, or the workerURL option)';
     try {
+      // A runtime may have Worker and still make no Blob URL: that is a
+      // failure to start the worker as much as a refused one is.
+      blobURL = URL.createObjectURL(new Blob([packaged.source], { type: 'text/javascript' }));
       worker = new Worker(blobURL);
     } catch (error) {
-      URL.revokeObjectURL(blobURL);
+      if (blobURL !== null) URL.revokeObjectURL(blobURL);
       throw new Error(`quill-chess: could not start the engine's worker from ${where}: ${error.message}`);
     }
   }
@@ -78,6 +93,11 @@ export async function createEngine(options = {}) {
   } finally {
     if (blobURL !== null) URL.revokeObjectURL(blobURL);
   }
+}
+
+// A pool of engines whose requests queue: see pool.js.
+export function createPool(options) {
+  return createPoolWith(createEngine, options);
 }
 
 export default createEngine;

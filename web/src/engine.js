@@ -205,6 +205,7 @@ export class Engine {
   #ready;
   #settleReady;
   #held = false;
+  #settleClosed;
 
   /** Every line the engine writes, for those who want the UCI text too. */
   onLine = null;
@@ -216,6 +217,7 @@ export class Engine {
     this.#transport = transport;
     this.#ready = new Promise((resolve, reject) => { this.#settleReady = { resolve, reject }; });
     this.#ready.catch(() => {});
+    closings.set(this, new Promise((resolve) => { this.#settleClosed = resolve; }));
   }
 
   // Resolves once the engine has answered uci and isready.
@@ -282,6 +284,7 @@ export class Engine {
     this.#settleReady.reject(error);
     for (const search of this.#searches.splice(0)) settle(search, search.reject, error);
     this.#hold();
+    this.#settleClosed(error);
   }
 
   #ensureOpen() {
@@ -381,6 +384,13 @@ export class Engine {
     this.#close(new EngineQuitError());
     return Promise.resolve(this.#transport.close());
   }
+}
+
+// Each engine's end, for a pool that must replace an engine that fails:
+// resolves with the error it ended with (EngineQuitError after quit()).
+const closings = new WeakMap();
+export function engineClosed(engine) {
+  return closings.get(engine);
 }
 
 function settle(search, how, value) {

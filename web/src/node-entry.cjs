@@ -4,11 +4,12 @@
 // takes the same module through node.mjs, so that there is one of each
 // class, whichever way the package was loaded.
 'use strict';
-const { createEngine, createLineEngine, runCommandLine } = require('./node.js');
+const { createEngine, createPool, createLineEngine, runCommandLine } = require('./node.js');
+const { PoolBusyError } = require('./pool.js');
 const { MAX_LEVEL, LEVELS } = require('./levels.js');
 const { toScore, parseInfo, EngineQuitError } = require('./engine.js');
 
 module.exports = Object.assign(createEngine, {
   createEngine, default: createEngine, MAX_LEVEL, LEVELS, toScore, parseInfo, EngineQuitError,
-  createLineEngine, runCommandLine,
+  createPool, PoolBusyError, createLineEngine, runCommandLine,
 });

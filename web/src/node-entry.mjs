@@ -3,5 +3,5 @@
 // was loaded.
 import quill from './node.cjs';
 
-export const { createEngine, MAX_LEVEL, LEVELS, toScore, parseInfo, EngineQuitError } = quill;
+export const { createEngine, createPool, PoolBusyError, MAX_LEVEL, LEVELS, toScore, parseInfo, EngineQuitError } = quill;
 export default createEngine;

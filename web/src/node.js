@@ -5,6 +5,7 @@
 import { Worker } from 'node:worker_threads';
 import { Engine, checkEngineOptions } from './engine.js';
 import { InputChannel } from './channel.js';
+import { createPoolWith } from './pool.js';
 import { sharedWorkerSource } from '../dist/shared-worker-source.mjs';
 import { sharedWasmBase64 } from '../dist/shared-wasm-base64.mjs';
 
@@ -41,10 +42,22 @@ function describeExit(code) {
   return new Error(`quill-chess: the engine ended with status ${code}`);
 }
 
+// Starting a worker thread holds the caller's thread for some milliseconds
+// (Node builds much of the thread there), so engines asked for together
+// start one per turn of the event loop: a server that starts twenty keeps
+// answering between them.
+let startTurn = Promise.resolve();
+function nextStartTurn() {
+  const turn = startTurn.then(() => new Promise((resolve) => setImmediate(resolve)));
+  startTurn = turn;
+  return turn;
+}
+
 export async function createEngine(options = {}) {
   checkEngineOptions(options);
   // wasmURL and workerURL are a browser's matter: under Node the engine
   // inside this module is always the one run.
+  await nextStartTurn();
   let engine = null;
   let quitting = null;
   const { worker, channel } = startThread({ stdout: false, onLine: (line) => engine.receive(line) });
@@ -65,6 +78,11 @@ export async function createEngine(options = {}) {
     else engine.fail(describeExit(code));
   });
   return engine.start();
+}
+
+// A pool of engines whose requests queue: see pool.js.
+export function createPool(options) {
+  return createPoolWith(createEngine, options);
 }
 
 // The UCI lines themselves, as a Web Worker gives them: postMessage(line)

@@ -45,11 +45,11 @@ check(!passed && missing.length === 0 && unexpected.length === 0,
   `tsc rejects each of the ${expected.size} mistakes of wrong.ts` +
   (missing.length ? `; not caught: ${missing.join(', ')}` : '') + (unexpected.length ? `; errors on other lines: ${unexpected.join(', ')}` : ''));
 
-// Every entry in every resolution mode; the wasm is an asset, not a module.
+// Every entry in every resolution mode, as attw checks by default.
 const attw = join(resolve(process.argv[2] ?? ''), 'node_modules/.bin/attw');
 const tarball = resolve(process.argv[3] ?? '');
 try {
-  const report = execFileSync(attw, [tarball, '--profile', 'node16', '--exclude-entrypoints', './quill.wasm', '--format', 'table-flipped'],
+  const report = execFileSync(attw, [tarball, '--format', 'table-flipped'],
     { encoding: 'utf8', env: { ...process.env, NO_COLOR: '1', FORCE_COLOR: '0' } });
   check(true, `arethetypeswrong finds no problem:\n${report.trim()}`);
 } catch (error) {

@@ -72,8 +72,12 @@ export interface BestMoveOptions extends PositionOptions {
   binc?: number;
   /** Moves until the next time control. */
   movestogo?: number;
-  /** 1 (beginner) to 8 (full strength, the default). */
-  level?: Level;
+  /**
+   * 1 (beginner) to 8 (full strength, the default): a whole number, checked
+   * when the request is made (anything else rejects with a TypeError), so a
+   * level read from a query or a form can be passed as it is.
+   */
+  level?: number;
   /** Makes a level's choices repeatable: the same seed, position and level give the same move. */
   seed?: number;
   /** Called with each info line of this search. */
@@ -83,8 +87,15 @@ export interface BestMoveOptions extends PositionOptions {
    * reason: a DOMException named AbortError unless another was given.
    */
   signal?: AbortSignal;
+  /**
+   * Milliseconds at most, whatever the other limits: the search then ends
+   * with its best move so far, as at a movetime (not `interrupted`). A
+   * `depth` or `nodes` request alone can take minutes in a middlegame.
+   */
+  timeLimit?: number;
 }
 
+/** The levels, for those who want to narrow a number to one. */
 export type Level = 1 | 2 | 3 | 4 | 5 | 6 | 7 | 8;
 
 /** The answer to bestMove, or to an analysis's stop. */
@@ -101,6 +112,14 @@ export interface SearchResult {
   time: number;
   /** The principal variation, starting with move. */
   pv: string[];
+  /**
+   * True when the search was ended short of its limits by something other
+   * than them: a newer request to the same engine, or a line sent with
+   * send(). Its move is then the best found by then, which may be no search
+   * at all (depth 0). False for an answer searched to its limits (depth,
+   * nodes, time, timeLimit) and for an analysis ended by its stop().
+   */
+  interrupted: boolean;
 }
 
 export interface Analysis {
@@ -113,11 +132,20 @@ export interface Engine {
   readonly name: string;
   /** The version of this package. */
   readonly version: string;
-  /** Finds a move. A request made while another runs ends that one first. */
+  /**
+   * Finds a move. Requests to one engine pre-empt: a request made while
+   * another runs ends that one first, and the earlier one resolves with
+   * `interrupted: true`. For requests that must each be searched in full
+   * (a server's), use a pool, whose requests queue.
+   */
   bestMove(options?: BestMoveOptions): Promise<SearchResult>;
   /** Searches until stopped, reporting each line to onInfo. */
   analyse(position?: AnalyseOptions, onInfo?: (info: Info) => void): Analysis;
-  /** Sends one UCI command line as it stands. */
+  /**
+   * Sends one UCI command line as it stands. Any line but isready ends a
+   * running request (`interrupted: true`); a go sent this way is nobody's
+   * request, and its bestmove reaches only onLine.
+   */
   send(line: string): void;
   /** Receives every line the engine writes. */
   onLine: ((line: string) => void) | null;
@@ -128,6 +156,52 @@ export interface Engine {
 /** Starts an engine; resolves once it has answered uci and isready. */
 export declare function createEngine(options?: EngineOptions): Promise<Engine>;
 export default createEngine;
+
+export interface PoolOptions {
+  /** Engines kept, each a thread of its own (2 by default). */
+  size?: number;
+  /** Requests that may wait for an engine; one more rejects with PoolBusyError (100 by default). */
+  maxQueue?: number;
+  /** Milliseconds a request may search at most, whatever it asks (10,000 by default). */
+  timeLimit?: number;
+}
+
+/** What a pool is doing, for a server's metrics. */
+export interface PoolStats {
+  size: number;
+  /** Engines started and alive. */
+  ready: number;
+  /** Engines searching. */
+  busy: number;
+  /** Requests waiting for an engine. */
+  queued: number;
+  /** Requests answered. */
+  searches: number;
+  /** Engines that failed (each replaced). */
+  failures: number;
+  restarts: number;
+}
+
+export interface Pool {
+  readonly size: number;
+  /**
+   * Queues a request: it waits its turn, in order, and is searched to its
+   * own limits (and the pool's timeLimit) by the next free engine; requests
+   * never pre-empt each other. Rejects at once with PoolBusyError when the
+   * queue is full. An engine that fails is replaced, and its request tried
+   * once more.
+   */
+  bestMove(options?: BestMoveOptions): Promise<SearchResult>;
+  stats(): PoolStats;
+  /** Rejects what waits or runs (EngineQuitError) and ends every engine. */
+  close(): Promise<void>;
+}
+
+/** Starts a pool of engines; resolves once all are ready. */
+export declare function createPool(options?: PoolOptions): Promise<Pool>;
+
+/** The rejection of a request made while a pool's queue is full. */
+export declare class PoolBusyError extends Error {}
 
 export interface LevelSettings {
   readonly depth?: number;

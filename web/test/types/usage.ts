@@ -1,5 +1,5 @@
 // Every call of the README, as TypeScript sees it.
-import createEngineDefault, { createEngine, type Engine, type Info, type Score, type SearchResult, MAX_LEVEL, EngineQuitError } from 'quill-chess';
+import createEngineDefault, { createEngine, createPool, PoolBusyError, type Engine, type PoolStats, type Info, type Score, type SearchResult, MAX_LEVEL, EngineQuitError } from 'quill-chess';
 
 function describe(score: Score | null): string {
   if (score === null) return '-';
@@ -24,7 +24,11 @@ export async function play(): Promise<void> {
   const move: string | null = result.move;
   console.log(move, result.depth, result.nodes, result.pv.length, describe(result.score));
   await engine.bestMove({ wtime: 60000, btime: 60000, winc: 1000, binc: 1000, movestogo: 30 });
-  await engine.bestMove({ depth: 6, nodes: 100000 });
+  await engine.bestMove({ depth: 6, nodes: 100000, timeLimit: 5000 });
+  // A level as a server reads it from a query, checked by the engine.
+  const fromQuery: SearchResult = await engine.bestMove({ level: Number(new URLSearchParams('level=3').get('level')) });
+  const cut: boolean = fromQuery.interrupted;
+  console.log(cut);
   await engine.bestMove();
   const analysis = engine.analyse({ moves: ['d2d4'] }, (info) => console.log(info.currmove, info.nps, info.time));
   const stopped: SearchResult = await analysis.stop();
@@ -45,4 +49,14 @@ export async function play(): Promise<void> {
   }
   await engine.quit();
   await other.quit();
+  const pool = await createPool({ size: 2, maxQueue: 50, timeLimit: 5000 });
+  try {
+    const served: SearchResult = await pool.bestMove({ fen: '6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1', depth: 4, signal: AbortSignal.timeout(8000) });
+    console.log(served.move);
+  } catch (error) {
+    if (error instanceof PoolBusyError) console.log('busy');
+  }
+  const stats: PoolStats = pool.stats();
+  console.log(stats.queued + stats.busy + stats.searches + pool.size);
+  await pool.close();
 }

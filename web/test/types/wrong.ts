@@ -6,7 +6,7 @@ export async function mistakes(): Promise<void> {
   const engine = await createEngine({ wasmUrl: 'quill.wasm' });   // error TS2561
   await engine.bestMove({ movetime: '1000' });                      // error TS2322
   await engine.bestMove({ movetim: 1000 });                         // error TS2561
-  await engine.bestMove({ level: 9 });                              // error TS2322
+  await engine.bestMove({ level: '9' });                            // error TS2322
   await engine.bestMove({ moves: 'e2e4 e7e5' });                    // error TS2322
   const move: string = (await engine.bestMove()).move;              // error TS2322
   engine.analyse({ fen: 42 });                                      // error TS2322
