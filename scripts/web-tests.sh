@@ -82,6 +82,12 @@ echo "tarball: $tarball, contents: $(tar tzf "$tarball" | sort | tr '\n' ' ')"
     node --test node.test.mjs requests.test.mjs
 )
 
+step "the tarball under Deno and Bun, and in Cloudflare's workerd through Miniflare"
+(cd web && node test/runtimes.mjs "$root/$tarball" "$root/build/web/runtimes")
+
+step "the README's pool server under 10 and 50 concurrent clients"
+(cd web && node test/server.mjs "$root/build/web/empty")
+
 step "the tarball in Vite, webpack, esbuild and Next.js apps, Vite's dev server and static pages, in Chromium"
 (cd web && node test/bundlers.mjs "$root/$tarball" "$root/build/web/apps")
 
