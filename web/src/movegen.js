@@ -68,34 +68,37 @@ export function parseFEN(fen) {
   return pos;
 }
 
-// Whether sq is attacked by the pieces of colour by ('w' or 'b').
-function attacked(board, sq, by) {
-  const white = by === 'w';
-  const pawn = white ? 'P' : 'p';
-  for (const d of white ? [-15, -17] : [15, 17]) {
-    const from = sq + d;
-    if (!(from & 0x88) && board[from] === pawn) return true;
-  }
-  const own = (p) => p !== '' && isWhite(p) === white;
-  for (const d of KNIGHT) {
-    const from = sq + d;
-    if (!(from & 0x88) && own(board[from]) && board[from].toUpperCase() === 'N') return true;
-  }
-  for (const d of KING) {
-    const from = sq + d;
-    if (!(from & 0x88) && own(board[from]) && board[from].toUpperCase() === 'K') return true;
-  }
-  for (const [dirs, sliders] of [[BISHOP, 'BQ'], [ROOK, 'RQ']]) {
-    for (const d of dirs) {
-      for (let from = sq + d; !(from & 0x88); from += d) {
-        const p = board[from];
-        if (p === '') continue;
-        if (own(p) && sliders.includes(p.toUpperCase())) return true;
-        break;
-      }
+// Each side's attackers by kind, as the board holds them.
+const ATTACKERS = {
+  w: { pawnSteps: [-15, -17], P: 'P', N: 'N', K: 'K', B: 'B', R: 'R', Q: 'Q' },
+  b: { pawnSteps: [15, 17], P: 'p', N: 'n', K: 'k', B: 'b', R: 'r', Q: 'q' },
+};
+
+function slidesTo(board, sq, dirs, piece, queen) {
+  for (const d of dirs) {
+    for (let from = sq + d; !(from & 0x88); from += d) {
+      const p = board[from];
+      if (p === '') continue;
+      if (p === piece || p === queen) return true;
+      break;
     }
   }
   return false;
+}
+
+function stepsTo(board, sq, steps, piece) {
+  for (const d of steps) {
+    const from = sq + d;
+    if (!(from & 0x88) && board[from] === piece) return true;
+  }
+  return false;
+}
+
+// Whether sq is attacked by the pieces of colour by ('w' or 'b').
+function attacked(board, sq, by) {
+  const a = ATTACKERS[by];
+  return stepsTo(board, sq, a.pawnSteps, a.P) || stepsTo(board, sq, KNIGHT, a.N) || stepsTo(board, sq, KING, a.K)
+    || slidesTo(board, sq, BISHOP, a.B, a.Q) || slidesTo(board, sq, ROOK, a.R, a.Q);
 }
 
 function kingSquare(board, colour) {
@@ -164,6 +167,9 @@ function pseudoLegal(pos, only = -1) {
   return moves;
 }
 
+// The castling rights a move from or to a square takes away.
+const CASTLING_LOST = { 0: 'Q', 7: 'K', 4: 'KQ', 112: 'q', 119: 'k', 116: 'kq' };
+
 // The position after a move (a new object; pos is left as it was).
 function play(pos, move) {
   const board = pos.board.slice();
@@ -181,8 +187,12 @@ function play(pos, move) {
   board[to] = promotion ? (white ? promotion.toUpperCase() : promotion) : piece;
   board[from] = '';
   let castling = pos.castling;
-  const lose = { 0: 'Q', 7: 'K', 4: 'KQ', 112: 'q', 119: 'k', 116: 'kq' };
-  for (const sq of [from, to]) if (lose[sq]) castling = castling.replace(new RegExp(`[${lose[sq]}]`, 'g'), '');
+  if (castling !== '') {
+    for (const sq of [from, to]) {
+      const lost = CASTLING_LOST[sq];
+      if (lost !== undefined) castling = [...castling].filter((right) => !lost.includes(right)).join('');
+    }
+  }
   return {
     board,
     turn: white ? 'b' : 'w',
