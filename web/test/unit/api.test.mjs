@@ -262,6 +262,90 @@ test('a go sent as a line is nobody\'s request: its answer never reaches one', a
   }
 });
 
+// An engine that reads its input as the real one does: one line at a time
+// while idle; while it searches, an isready is answered and any other line
+// ends the search, to be read after its bestmove. Each search answers with
+// a move naming its go, and with an iteration only when it ends by itself.
+function streamEngine(random) {
+  const input = [];
+  let searching = null;
+  const finishedByItself = new Set();
+  const engine = new Engine({ send: (line) => input.push(line), close() {} });
+  const ready = engine.start();
+  engine.receive('uciok');
+  engine.receive('readyok');
+  const step = () => {
+    if (searching !== null) {
+      if (input.length > 0 && input[0].startsWith('isready')) {
+        input.shift();
+        engine.receive('readyok');
+      } else if (input.length > 0) {
+        engine.receive(`bestmove ${searching}`);
+        searching = null;
+      } else if (random() < 0.3) {
+        finishedByItself.add(searching);
+        engine.receive(`info depth 1 score cp 0 nodes 1 pv ${searching}`);
+        engine.receive(`bestmove ${searching}`);
+        searching = null;
+      }
+    } else if (input.length > 0) {
+      const line = input.shift();
+      if (line.startsWith('go')) searching = `d${line.split(' ')[2]}`;
+      else if (line.startsWith('isready')) engine.receive('readyok');
+    }
+  };
+  return { engine, ready, step, finishedByItself, idle: () => searching === null && input.length === 0 };
+}
+
+test('in any order of requests, aborts and lines sent, each answer is its own request\'s', async () => {
+  // A small generator of its own, so that a failing order can be replayed.
+  for (let seed = 1; seed <= 300; seed++) {
+    let state = seed;
+    const random = () => ((state = (state * 1103515245 + 12345) % 2147483648) / 2147483648);
+    const sim = streamEngine(random);
+    await sim.ready;
+    const requests = [];
+    for (let op = 0; op < 40; op++) {
+      const roll = random();
+      if (roll < 0.35) {
+        const depth = requests.length + 1;
+        const controller = new AbortController();
+        const request = { go: `d${depth}`, controller, aborted: false, outcome: null };
+        engineRequest(sim.engine, depth, controller.signal).then(
+          (result) => { request.outcome = result; }, (error) => { request.outcome = error; });
+        requests.push(request);
+      } else if (roll < 0.45 && requests.length > 0) {
+        const request = requests[Math.floor(random() * requests.length)];
+        request.aborted = true;
+        request.controller.abort();
+      } else if (roll < 0.55) {
+        sim.engine.send(['isready', 'stop', 'go depth 50', 'position startpos', 'ucinewgame'][Math.floor(random() * 5)]);
+      } else {
+        sim.step();
+      }
+      await Promise.resolve();
+    }
+    while (!sim.idle()) sim.step();
+    await new Promise((resolve) => setImmediate(resolve));
+    for (const request of requests) {
+      const { outcome } = request;
+      const where = `seed ${seed}, ${request.go}`;
+      assert.ok(outcome !== null, `${where}: never answered`);
+      if (outcome instanceof Error || outcome instanceof DOMException) {
+        assert.ok(request.aborted && outcome.name === 'AbortError', `${where}: ${outcome}`);
+        continue;
+      }
+      assert.equal(outcome.move, request.go, `${where}: another search's answer`);
+      // An answer the search did not reach by itself says so.
+      assert.equal(outcome.interrupted, !sim.finishedByItself.has(request.go), `${where}: interrupted ${outcome.interrupted}`);
+    }
+  }
+});
+
+function engineRequest(engine, depth, signal) {
+  return engine.bestMove({ depth, signal });
+}
+
 test('a time limit ends the search with its best move so far, as a movetime would', async (t) => {
   t.mock.timers.enable({ apis: ['setTimeout'] });
   const { engine, sent, ready } = scripted();
