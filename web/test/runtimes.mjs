@@ -87,7 +87,7 @@ for (const { name, command, script } of runtimes) {
       `${name}: the mate in one is d1d8 with score { mate: 1 }: ${JSON.stringify(mate)}`);
     const nps = search?.time > 0 ? Math.round(search.nodes / search.time * 1000) : null;
     console.log(`entry: ${entry.replace(/^.*node_modules\/quill-chess\//, '')}; createEngine() to ready: ${Math.round(readyMillis)} ms; `
-      + `bestMove({ depth: 8 }) from the start: ${search?.nodes} nodes in ${search?.time} ms, ${nps ?? '?'} nps`);
+      + `bestMove({ depth: 7 }) from the start: ${search?.nodes} nodes in ${search?.time} ms, ${nps ?? '?'} nps`);
     figures.push({ name, nps });
   }
 
@@ -135,7 +135,7 @@ try {
 }
 
 const node = figures.find(({ name }) => name === 'Node')?.nps;
-console.log('\nsearch speed, bestMove({ depth: 8 }) from the start position, in this run:');
+console.log('\nsearch speed, bestMove({ depth: 7 }) from the start position, in this run:');
 for (const { name, nps } of figures) {
   console.log(`  ${name}: ${nps ?? '?'} nps${node && nps ? `, ${(nps / node).toFixed(2)} of Node's` : ''}`);
 }

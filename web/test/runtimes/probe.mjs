@@ -8,6 +8,6 @@ const started = performance.now();
 const engine = await createEngine();
 const readyMillis = performance.now() - started;
 const mate = await engine.bestMove({ fen: '6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1', depth: 5 });
-const search = await engine.bestMove({ depth: 8 });
+const search = await engine.bestMove({ depth: 7 });
 await engine.quit();
 console.log(JSON.stringify({ entry: import.meta.resolve('quill-chess'), readyMillis, mate, search }));
