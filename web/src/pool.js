@@ -79,7 +79,9 @@ export async function createPoolWith(createEngine, options) {
         // Nothing pre-empts a pool's request, so a rejection that is neither
         // the caller's (a bad option, an abort) nor the pool's closing is
         // its engine failing: the request gets one more try on another.
-        if (!closed && !job.retried && !(error instanceof TypeError) && error?.name !== 'AbortError') {
+        const failed = !closed && !(error instanceof TypeError) && error?.name !== 'AbortError';
+        if (failed) lost(slot, engine, error);
+        if (failed && !job.retried) {
           job.retried = true;
           queue.unshift(job);
         } else {
@@ -102,13 +104,7 @@ export async function createPoolWith(createEngine, options) {
         return;
       }
       slot.engine = engine;
-      engineClosed(engine).then((error) => {
-        if (slot.engine !== engine) return;
-        slot.engine = null;
-        if (closed || error instanceof EngineQuitError) return;
-        counts.failures++;
-        replace(slot);
-      });
+      engineClosed(engine).then((error) => lost(slot, engine, error));
       dispatch();
     }, (error) => {
       slot.starting = null;
@@ -117,6 +113,16 @@ export async function createPoolWith(createEngine, options) {
       replace(slot, error);
     });
     return started;
+  }
+
+  // An engine has ended: one that failed is replaced. Seen first through its
+  // request or through its end, whichever comes first; the second is a no-op.
+  function lost(slot, engine, error) {
+    if (slot.engine !== engine) return;
+    slot.engine = null;
+    if (closed || error instanceof EngineQuitError) return;
+    counts.failures++;
+    replace(slot);
   }
 
   function replace(slot, error) {
