@@ -125,19 +125,25 @@ struct Progress {
 // engine: on a busy machine a small overrun may pass, on a quiet one none
 // does. Where the kernel does not tell, the wall time is held as it is.
 
-// Each thread of the process with its wait so far; empty when the kernel does
-// not tell (another system, or the process is gone).
-inline std::vector<std::pair<std::string, int64_t>> runQueueWaits(pid_t pid) {
-    std::vector<std::pair<std::string, int64_t>> waits;
+// Each thread of the process with its time on a processor and its wait for
+// one so far, in nanoseconds; empty when the kernel does not tell (another
+// system, or the process is gone).
+struct ThreadTimes {
+    std::string thread;
+    int64_t ran = 0;
+    int64_t waited = 0;
+};
+
+inline std::vector<ThreadTimes> threadTimes(pid_t pid) {
+    std::vector<ThreadTimes> times;
     std::error_code error;
     for (std::filesystem::directory_iterator task("/proc/" + std::to_string(pid) + "/task", error), end;
          !error && task != end; task.increment(error)) {
         std::ifstream stat(task->path() / "schedstat");
-        int64_t running = 0;
-        int64_t waiting = 0;
-        if (stat >> running >> waiting) waits.emplace_back(task->path().filename().string(), waiting);
+        ThreadTimes thread{task->path().filename().string()};
+        if (stat >> thread.ran >> thread.waited) times.push_back(thread);
     }
-    return waits;
+    return times;
 }
 
 inline int64_t testThreadWait() {
@@ -147,11 +153,15 @@ inline int64_t testThreadWait() {
     return stat >> running >> waiting ? waiting : 0;
 }
 
-// A stretch of wall time, and the part of it that the engine or the test
-// spent waiting for a processor.
+// A stretch of wall time, the part of it that the engine or the test spent
+// waiting for a processor, and the time the child's threads ran.
 struct Lap {
     std::chrono::microseconds wall{0};
     std::chrono::microseconds waited{0};
+    // The processor time of the child's threads: the engine's work, whatever
+    // else the machine runs, where those threads run the engine (see
+    // childRunsTheEngine). Zero where the kernel does not tell.
+    std::chrono::microseconds ran{0};
 
     // The engine's own share, which its promises are about.
     Millis own() const { return std::chrono::duration_cast<Millis>(std::max(wall - waited, decltype(wall){0})); }
@@ -165,27 +175,32 @@ inline std::ostream& operator<<(std::ostream& os, const Lap& lap) {
 class EngineStopwatch {
 public:
     explicit EngineStopwatch(pid_t engine)
-        : engine_(engine), start_(Clock::now()), engineWaits_(runQueueWaits(engine)), testWait_(testThreadWait()) {}
+        : engine_(engine), start_(Clock::now()), engineTimes_(threadTimes(engine)), testWait_(testThreadWait()) {}
 
     Lap lap() const {
         const auto now = Clock::now();
         int64_t waited = testThreadWait() - testWait_;
-        // A thread that ended since the start takes its wait with it; one
+        int64_t ran = 0;
+        // A thread that ended since the start takes its times with it; one
         // that began since counts from nothing.
-        for (const auto& [thread, wait] : runQueueWaits(engine_)) {
-            const auto before = std::find_if(engineWaits_.begin(), engineWaits_.end(),
-                                             [&thread](const auto& seen) { return seen.first == thread; });
-            waited += std::max<int64_t>(wait - (before == engineWaits_.end() ? 0 : before->second), 0);
+        for (const auto& thread : threadTimes(engine_)) {
+            const auto before = std::find_if(engineTimes_.begin(), engineTimes_.end(),
+                                             [&thread](const auto& seen) { return seen.thread == thread.thread; });
+            const bool seen = before != engineTimes_.end();
+            waited += std::max<int64_t>(thread.waited - (seen ? before->waited : 0), 0);
+            ran += std::max<int64_t>(thread.ran - (seen ? before->ran : 0), 0);
         }
-        return {std::chrono::duration_cast<std::chrono::microseconds>(now - start_),
-                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::nanoseconds(waited))};
+        const auto micros = [](int64_t nanos) {
+            return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::nanoseconds(nanos));
+        };
+        return {std::chrono::duration_cast<std::chrono::microseconds>(now - start_), micros(waited), micros(ran)};
     }
 
 private:
     using Clock = std::chrono::steady_clock;
     pid_t engine_;
     Clock::time_point start_;
-    std::vector<std::pair<std::string, int64_t>> engineWaits_;
+    std::vector<ThreadTimes> engineTimes_;
     int64_t testWait_;
 };
 
@@ -342,6 +357,18 @@ inline bool childIsTheEngine(pid_t pid) {
     if (error) return false;
     const auto binary = std::filesystem::canonical(argv[0], error);
     return !error && exe == binary;
+}
+
+// Whether the child's threads are the ones that run the engine, so that
+// their processor time is the engine's: the engine binary itself, or an
+// interpreter or emulator that runs it in its own process (Node, qemu). Not
+// so for a Windows engine under Wine, which runs in a process of its own.
+inline bool childRunsTheEngine(pid_t pid) {
+    const auto argv = engineCommand();
+    const bool windows = std::any_of(argv.begin(), argv.end(), [](const std::string& word) {
+        return word.ends_with(".exe") || word.ends_with(".EXE");
+    });
+    return !windows && !threadTimes(pid).empty();
 }
 
 // The end of what was said both ways, for a failing test's log.

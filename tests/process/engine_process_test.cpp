@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <random>
@@ -425,8 +427,8 @@ TEST_F(EngineTest, NonBlockingStandardInputIsWaitedOn) {
 }
 
 // A line of up to a mebibyte is a command like any other: here a game of
-// some 200,000 plies. Longer lines are skipped to their newline, quickly
-// and without being kept.
+// some 200,000 plies. Longer lines are skipped to their newline without being
+// kept, at a cost that grows with their length, never with its square.
 TEST_F(EngineTest, LongLinesAreCarriedOutUpToAMebibyteAndDroppedBeyond) {
     std::string game = "position startpos moves";
     while (game.size() < (1u << 20) - 40) game += " g1f3 g8f6 f3g1 f6g8";
@@ -442,15 +444,54 @@ TEST_F(EngineTest, LongLinesAreCarriedOutUpToAMebibyteAndDroppedBeyond) {
     expectReady();
     const bool measured = childIsTheEngine(engine.pid());
     const auto peakBefore = memoryKiB(engine.pid(), "VmHWM");
-    const std::string huge = "position startpos moves e2e4 " + std::string(8u << 20, 'x');
-    const EngineStopwatch start(engine.pid());
-    ASSERT_TRUE(engine.sendRaw(huge + "\n"));
-    expectReady();
-    const Lap took = start.lap();
-    EXPECT_TRUE(tookAtMost(took, scaled(1000ms))) << "an 8 MiB line";
+    // An 8 MiB line to drop, and as many bytes in 64 lines of 128 KiB that
+    // the engine reads whole and ignores, as any unknown command.
+    const std::string huge = "position startpos moves e2e4 " + std::string(8u << 20, 'x') + "\n";
+    std::string shorter;
+    for (int line = 0; line < 64; ++line) shorter += std::string((128u << 10) - 1, 'x') + "\n";
+    // What the engine spends on the bytes: the processor time of the
+    // child's threads where they run the engine, whatever else the machine
+    // runs; under Wine, where they do not, the wall time. A disturbance (the
+    // machine's other work, a garbage collection, memory set up by the first
+    // lines of a size) only ever adds to either, so of several rounds, the
+    // two sent in turns, the least is kept: five where a round takes
+    // milliseconds, three under Wine, where it takes seconds.
+    const bool processorTime = childRunsTheEngine(engine.pid());
+    using std::chrono::microseconds;
+    const auto cost = [&](const std::string& bytes) {
+        const EngineStopwatch start(engine.pid());
+        EXPECT_TRUE(engine.sendRaw(bytes));
+        expectReady();
+        const Lap lap = start.lap();
+        return processorTime ? lap.ran : lap.wall;
+    };
+    const int rounds = processorTime ? 5 : 3;
+    microseconds hugeCost = cost(huge);
+    microseconds shortCost = cost(shorter);
+    for (int round = 1; round < rounds; ++round) {
+        hugeCost = std::min(hugeCost, cost(huge));
+        shortCost = std::min(shortCost, cost(shorter));
+    }
+    const double ratio =
+        static_cast<double>(hugeCost.count()) / static_cast<double>(std::max<int64_t>(shortCost.count(), 1));
     const auto peakAfter = memoryKiB(engine.pid(), "VmHWM");
-    std::cout << "8 MiB line passed in " << took << "; peak resident memory "
-              << peakBefore.value_or(-1) << " KiB before, " << peakAfter.value_or(-1) << " KiB after\n";
+    std::cout << "8 MiB line dropped in " << hugeCost.count() << " us, the same bytes in short lines read in "
+              << shortCost.count() << " us (" << (processorTime ? "processor" : "wall") << " time, the least of "
+              << rounds << " rounds): " << ratio << " times as much; peak resident memory " << peakBefore.value_or(-1)
+              << " KiB before, " << peakAfter.value_or(-1) << " KiB after\n";
+    // Read in linear time, the long line costs about what the short ones do
+    // (it is only scanned, they are also copied): measured 0.8 to 1.6 times
+    // as much natively and 0.7 to 1.9 times under Node, on a quiet machine
+    // and on busy ones. In square time it costs 64 times as much in theory; a
+    // reader that looked for the end of the line again from its start at
+    // every block, tried here, cost 5 to 6 times as much in most runs, its
+    // reads and copies being linear. Three times lies between: 24 times the
+    // cost of a 1 MiB line, where linear is 8 and square 64. The short lines
+    // take a millisecond or more even on a fast machine, far above the grain
+    // of either clock.
+    ASSERT_GT(shortCost.count(), 0) << "the short lines were not measured";
+    EXPECT_LT(hugeCost, 3 * shortCost) << "an 8 MiB line costs " << ratio
+                                       << " times as much as the same bytes in short lines";
     if (measured) {
         ASSERT_TRUE(peakBefore && peakAfter);
         // Kept whole, the line alone would take 8 MiB.
@@ -731,13 +772,23 @@ TEST_F(EngineTest, FixedNodeGameIsPlayedOutAndPlaysTheSameAgain) {
     std::cerr << "fixed-node game: " << first.size() << " plies\n";
 }
 
+// An empty clock puts the engine's deadline at its start: it answers from the
+// first look at its clock that finds it past, after at most a millisecond and
+// 1024 nodes, with a move of its unfinished first iteration. Kiwipete's first
+// iteration alone takes 77,076 nodes; an engine that searched on would report
+// it. The time the GUI gave is already gone, so what the engine promises is
+// not to search, which holds at any speed and under any load. How soon an
+// answer comes when a few milliseconds are given is held by the searched
+// answers' cases, as the promise of the time given.
 TEST_F(EngineTest, EmptyClockAnswersALegalMoveAtOnce) {
     engine.send(positionCommand(KIWIPETE, ""));
     expectReady();
     const auto result = search("go wtime 0 btime 0");
     ASSERT_TRUE(result.bestmove.has_value());
     EXPECT_TRUE(Game(KIWIPETE).isLegal(*result.bestmove)) << *result.bestmove;
-    EXPECT_TRUE(tookAtMost(result.took, scaled(20ms)));
+    EXPECT_TRUE(result.infos.empty()) << "the engine searched on an empty clock, to depth "
+                                      << result.infos.back().depth;
+    EXPECT_TRUE(result.progress.empty() && result.unexpected.empty()) << "the answer was not all the engine wrote";
 }
 
 // A long analysis keeps telling the GUI what it is doing: after the first
