@@ -1,7 +1,7 @@
 // What the browser tests share: a static file server and Debian's Chromium.
 import { createServer } from 'node:http';
 import { readFile, stat } from 'node:fs/promises';
-import { extname, join, normalize, sep } from 'node:path';
+import { basename, extname, join, normalize, sep } from 'node:path';
 import { chromium } from 'playwright-core';
 
 const TYPES = {
@@ -36,7 +36,15 @@ export function serve(root, headers = {}) {
   }));
 }
 
-// Chromium, or null (with the reason printed) when it cannot start.
+// Whether this runs under continuous integration: CI services set CI, to
+// "true" mostly.
+const underCI = !['', '0', 'false'].includes((process.env.CI ?? '').trim().toLowerCase());
+
+// Chromium, headless. When it cannot start, a browser test has not run, so it
+// has not passed either: under CI that ends the run as a failure (status 1);
+// elsewhere, where a machine may lack Chromium, the browser tests are skipped
+// with a warning that cannot be missed, and this returns null for the caller
+// to end the run there.
 export async function launchChromium() {
   const executablePath = process.env.CHROMIUM || '/usr/bin/chromium';
   try {
@@ -46,7 +54,16 @@ export async function launchChromium() {
         '--disable-component-update', '--disable-sync', '--no-first-run'],
     });
   } catch (error) {
-    console.log(`SKIP: the browser tests need Chromium, which did not start (${executablePath}): ${error.message.split('\n')[0]}`);
+    const script = basename(process.argv[1] ?? 'the browser tests');
+    const why = `Chromium did not start (${executablePath}): ${error.message.split('\n')[0]}`;
+    if (underCI) {
+      console.error(`FAIL ${script}: ${why}. Under CI (CI=${process.env.CI}) the browser tests must run.`);
+      process.exit(1);
+    }
+    const rule = '!'.repeat(78);
+    console.error([rule, `SKIPPED: ${script} tested nothing in a browser.`, why,
+      'Install Chromium with scripts/deps.sh chromium, or name it in CHROMIUM. Under CI=true this fails.',
+      rule].join('\n'));
     return null;
   }
 }
