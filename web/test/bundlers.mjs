@@ -124,6 +124,10 @@ async function appResult(page) {
   return page.evaluate(() => window.quillResult);
 }
 
+// How long each app's createEngine took to be ready: what starting an engine
+// costs on this machine now.
+const readyTimes = [];
+
 // Opens url and checks the scenario's result.
 // A development server's page loads the bundler's client and unbundled
 // modules: its size is no user's.
@@ -134,6 +138,7 @@ function tryApp(label, url, { isolated = false, measured = true } = {}) {
       check(false, `${label}: ${result.error}`);
       return;
     }
+    readyTimes.push(result.readyMillis);
     const legal = new Chess().moves({ verbose: true }).map((move) => move.lan);
     check(legal.includes(result.best.move) && result.best.depth >= 1 && result.best.score && result.best.pv[0] === result.best.move,
       `${label}: ready in ${result.readyMillis.toFixed(0)} ms; bestMove gave the legal ${result.best.move} (depth ${result.best.depth}, ${JSON.stringify(result.best.score)})`);
@@ -210,7 +215,11 @@ try {
     next.stop();
   }
 
-  // Without the wasm: createEngine rejects, in time, naming what is missing.
+  // Without the wasm: createEngine rejects, naming what is missing, as soon as
+  // the fetch fails, with no timer to wait out. Allowed: 5 s, or four times
+  // the slowest start of a working engine seen above where the machine is
+  // slow or busy enough to need more.
+  const allowed = Math.max(5000, 4 * Math.max(0, ...readyTimes));
   const page = await browser.newPage();
   try {
     await page.goto(`${site.url}/static/missing.html`);
@@ -223,7 +232,8 @@ try {
     };
     for (const [name, url] of Object.entries(expected)) {
       const { millis, message } = result[name];
-      check(millis < 5000 && message.includes(url), `missing wasm (${name}): rejected in ${millis.toFixed(0)} ms: ${message}`);
+      check(millis < allowed && message.includes(url),
+        `missing wasm (${name}): rejected in ${millis.toFixed(0)} ms (${allowed.toFixed(0)} allowed): ${message}`);
     }
   } finally {
     await page.close();

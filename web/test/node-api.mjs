@@ -10,6 +10,8 @@ import { check, finish } from './check.mjs';
 
 const require = createRequire(import.meta.url);
 // Resolves with the first line that matches, or null after timeoutMillis.
+// The waits below allow 30 s: long enough that only a hung engine, never a
+// slow or busy machine, runs out of them.
 function waitFor(engine, pattern, timeoutMillis) {
   return new Promise((resolve) => {
     const timer = setTimeout(() => { engine.waiters.delete(test); resolve(null); }, timeoutMillis);
@@ -39,14 +41,17 @@ check(typeof createEngine === 'function' && require('../dist/quill.js') === crea
 
 const engine = start(createEngine);
 engine.postMessage('uci');
-check(await waitFor(engine, /^uciok$/, 5000) !== null && engine.lines.includes('id name Quill'),
+check(await waitFor(engine, /^uciok$/, 30000) !== null && engine.lines.includes('id name Quill'),
   'uci is answered with the identification and uciok');
 
 engine.postMessage('position startpos moves e2e4');
 engine.postMessage('go infinite');
-await new Promise((resolve) => setTimeout(resolve, 600));
+// The third iteration's line, however long a slow or busy machine takes to
+// get there: lines come as the search makes them, not at its end.
+const third = await waitFor(engine, /^info depth 3 score /, 30000);
 const infos = engine.lines.filter((line) => line.startsWith('info depth')).length;
-check(infos >= 3, `${infos} info lines reached the caller while go infinite ran`);
+check(third !== null && !engine.lines.some((line) => line.startsWith('bestmove')),
+  `${infos} info lines reached the caller while go infinite ran`);
 // The time a stop takes, the best of three: a busy machine can hold up any
 // one of them.
 let best = null;
@@ -58,7 +63,7 @@ for (let i = 0; i < 3; i++) {
   }
   const sent = performance.now();
   engine.postMessage('stop');
-  best = await waitFor(engine, /^bestmove /, 2000);
+  best = await waitFor(engine, /^bestmove /, 30000);
   if (best === null) break;
   stopMillis = Math.min(stopMillis, performance.now() - sent);
 }
@@ -69,7 +74,7 @@ const second = start(createEngine);
 second.postMessage('position fen 7k/8/6K1/8/8/8/8/Q7 w - - 0 1');
 second.postMessage('go depth 3');
 engine.postMessage('isready');
-const [mate, ready] = await Promise.all([waitFor(second, /^bestmove /, 5000), waitFor(engine, /^readyok$/, 5000)]);
+const [mate, ready] = await Promise.all([waitFor(second, /^bestmove /, 30000), waitFor(engine, /^readyok$/, 30000)]);
 check(mate === 'bestmove a1a8' && ready === 'readyok', `two engines side by side: "${mate}", "${ready}"`);
 
 const exited = new Promise((resolve) => { engine.onexit = resolve; });

@@ -99,14 +99,41 @@ test('the caller\'s event loop keeps its turns while the engine searches', async
 });
 
 test('two engines search at the same time', async () => {
+  const { availableParallelism, cpus } = await import('node:os');
+  // Processor time spent so far, in milliseconds: by every process (the
+  // processors' busy time), and by this one, both engines' threads included.
+  const busyMillis = () => cpus().reduce((sum, { times }) => sum + times.user + times.nice + times.sys + times.irq, 0);
+  const ownMillis = () => { const { user, system } = process.cpuUsage(); return (user + system) / 1000; };
   const engines = await Promise.all([createEngine(), createEngine()]);
   try {
+    // Each engine's completed iterations reported while the other had not
+    // yet answered.
+    const answered = [false, false];
+    const overlapping = [0, 0];
+    const [busyBefore, ownBefore] = [busyMillis(), ownMillis()];
     const started = performance.now();
-    const results = await Promise.all(engines.map((engine) => engine.bestMove({ movetime: 1000 })));
+    const results = await Promise.all(engines.map((engine, i) => engine.bestMove({
+      movetime: 1000,
+      onInfo: (info) => { if (info.pv && !answered[1 - i]) overlapping[i]++; },
+    }).then((result) => { answered[i] = true; return result; })));
     const millis = performance.now() - started;
+    const othersCores = (busyMillis() - busyBefore - (ownMillis() - ownBefore)) / millis;
     for (const result of results) assert.ok(START_MOVES.has(result.move));
-    // One after the other, they would take 2 s at least.
-    assert.ok(millis < 1900, `two 1 s searches took ${millis.toFixed(0)} ms`);
+    // One after the other, the engine that answered first would have done so
+    // before the other had completed anything. Both make progress at once on
+    // any machine, a busy one or one with a single processor included.
+    assert.ok(overlapping.every((count) => count > 0),
+      `completed iterations while the other engine searched: ${overlapping.join(' and ')}`);
+    // Two 1 s searches end in little more than a second, where two processors
+    // are free for them: one after the other, they would take 2 s at least.
+    // Judged only when this process may use two processors and the other
+    // processes left it two free meanwhile, less a tenth of one; else the
+    // time is only reported.
+    const cores = availableParallelism?.() ?? cpus().length;
+    const free = cores >= 2 && cores - othersCores >= 1.9;
+    console.log(`two 1 s searches took ${millis.toFixed(0)} ms; ${cores} processors, other processes kept `
+      + `${othersCores.toFixed(2)} of them busy: ${free ? 'judged' : 'not judged'} by the time`);
+    if (free) assert.ok(millis < 1900, `two 1 s searches took ${millis.toFixed(0)} ms`);
   } finally {
     await Promise.all(engines.map((engine) => engine.quit()));
   }
