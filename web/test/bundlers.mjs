@@ -90,7 +90,7 @@ async function startServer(label, command, cwd) {
 }
 
 const browser = await launchChromium();
-if (browser === null) process.exit(0);
+if (browser === null) process.exit(process.env.CI === 'true' ? 1 : 0);
 
 // Opens url, has inspect(page) check what it shows, and checks that nothing
 // reached the console.

@@ -780,7 +780,7 @@ if (!existsSync(join(root, 'dist/index.mjs'))) {
   process.exit(1);
 }
 const browser = await launchChromium();
-if (browser === null) process.exit(0);
+if (browser === null) process.exit(process.env.CI === 'true' ? 1 : 0);
 const { createEngine } = await import('../dist/node.mjs');
 const player = await createEngine();
 const servers = {

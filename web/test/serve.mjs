@@ -36,7 +36,8 @@ export function serve(root, headers = {}) {
   }));
 }
 
-// Chromium, or null (with the reason printed) when it cannot start.
+// Chromium, or null (with the reason printed) when it cannot start. Under
+// CI=true that is a failure, and the callers exit with 1.
 export async function launchChromium() {
   const executablePath = process.env.CHROMIUM || '/usr/bin/chromium';
   try {
@@ -46,7 +47,7 @@ export async function launchChromium() {
         '--disable-component-update', '--disable-sync', '--no-first-run'],
     });
   } catch (error) {
-    console.log(`SKIP: the browser tests need Chromium, which did not start (${executablePath}): ${error.message.split('\n')[0]}`);
+    console.log(`${process.env.CI === 'true' ? 'FAIL' : 'SKIP'}: the browser tests need Chromium, which did not start (${executablePath}): ${error.message.split('\n')[0]}`);
     return null;
   }
 }
