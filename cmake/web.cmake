@@ -18,6 +18,9 @@ target_link_options(quill_core INTERFACE
 #   quill-shared.js, quill-shared.wasm input through a SharedArrayBuffer that
 #       the engine reads without ever giving up its thread, so it needs no
 #       Asyncify and searches faster. Node, and cross-origin-isolated pages.
+#
+# And a third, only for the package's promise API on pages without shared
+# memory (below): quill-direct.js, quill-direct.wasm.
 get_target_property(quill_sources quill SOURCES)
 add_executable(quill-shared ${quill_sources})
 target_link_libraries(quill-shared PRIVATE quill_core quill_warnings)
@@ -45,6 +48,27 @@ target_link_options(quill PRIVATE
 target_link_options(quill-shared PRIVATE
   "SHELL:--extern-pre-js ${quill_glue}/shared-input.js")
 
+# quill-direct.js, quill-direct.wasm: the worker carries out each command line
+# as it arrives, a go with its whole search, and reads no input meanwhile; the
+# package ends a search by ending the worker (web/src/direct.js). No Asyncify
+# and no shared memory, so a plain page searches as fast as an isolated one.
+# No main: the glue calls the engine's entries, on a module the page compiled
+# once for every worker it starts.
+add_executable(quill-direct src/main_web_direct.cpp)
+target_link_libraries(quill-direct PRIVATE quill_core quill_warnings)
+target_link_options(quill-direct PRIVATE
+  --no-entry
+  -sMODULARIZE=1
+  -sEXPORT_NAME=QuillModule
+  -sENVIRONMENT=worker
+  -sFILESYSTEM=0
+  -sINCOMING_MODULE_JS_API=['print','printErr','instantiateWasm']
+  -sEXPORTED_RUNTIME_METHODS=['HEAPU8']
+  "SHELL:--extern-post-js ${quill_glue}/direct.js")
+set_target_properties(quill-direct PROPERTIES
+  SUFFIX ".js"
+  LINK_DEPENDS "${quill_glue}/library.js;${quill_glue}/direct.js")
+
 # quill-perft and quill-bench: Node programs that read files through Node.
 foreach(tool quill-perft quill-bench)
   target_link_options(${tool} PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
@@ -57,10 +81,10 @@ endforeach()
 # keeps no register across a call, so a call in the search costs more than
 # it does natively: the link inlines more than LLVM's default would (1% fewer
 # instructions run in the bench's search, the same tree).
-foreach(target quill_core quill quill-shared quill-perft quill-bench)
+foreach(target quill_core quill quill-shared quill-direct quill-perft quill-bench)
   target_compile_options(${target} PRIVATE -flto)
   target_link_options(${target} PRIVATE -flto)
 endforeach()
-foreach(target quill quill-shared quill-perft quill-bench)
+foreach(target quill quill-shared quill-direct quill-perft quill-bench)
   target_link_options(${target} PRIVATE "SHELL:-Wl,-mllvm,-inline-threshold=1000")
 endforeach()

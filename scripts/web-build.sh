@@ -17,7 +17,8 @@ command -v npm >/dev/null || scripts/deps.sh npm
 cmake --preset wasm -DQUILL_WERROR="${QUILL_WERROR:-ON}"
 cmake --build --preset wasm
 mkdir -p web/dist
-cp build/wasm/quill.js build/wasm/quill.wasm build/wasm/quill-shared.js build/wasm/quill-shared.wasm web/dist/
+cp build/wasm/quill.js build/wasm/quill.wasm build/wasm/quill-shared.js build/wasm/quill-shared.wasm \
+    build/wasm/quill-direct.js build/wasm/quill-direct.wasm web/dist/
 # The package carries the licence, as every npm package should.
 cp LICENSE web/LICENSE
 (cd web && npm ci --no-audit --no-fund --loglevel=error && node scripts/build-package.mjs)

@@ -30,7 +30,7 @@ gz() { gzip -9c "$1" | wc -c; }
 worker=$(( $(gz web/dist/quill.js) + $(gz web/dist/quill.wasm) ))
 # What a page downloads for the promise API: the entry, and the engine of
 # the one mode the page allows.
-plain=$(( $(gz web/dist/index.mjs) + $(gz web/dist/worker-source.mjs) + $(gz web/dist/wasm-base64.mjs) ))
+plain=$(( $(gz web/dist/index.mjs) + $(gz web/dist/direct-worker-source.mjs) + $(gz web/dist/direct-wasm-base64.mjs) ))
 isolated=$(( $(gz web/dist/index.mjs) + $(gz web/dist/shared-worker-source.mjs) + $(gz web/dist/shared-wasm-base64.mjs) ))
 echo "gzipped: quill.js and quill.wasm $worker bytes; the promise API as a page loads it (index.mjs and one engine): $plain bytes, $isolated bytes on a cross-origin-isolated page"
 for bytes in "$plain" "$isolated"; do
@@ -110,6 +110,9 @@ step "search speed under Node and in Chromium against the native engine, and cre
 
 step "start-up to uciok"
 (cd web && node test/startup.mjs 7 node-alone "node dist/quill.js" "$root/build/release/quill")
+
+step "the promise API on a plain page: stop, aborts, pre-empting requests, isready during a search"
+(cd web && node test/plain-page.mjs)
 
 step "the play page in headless Chromium: a desktop and a phone"
 mkdir -p build/web/screenshots

@@ -186,6 +186,31 @@ void identify() {
 
 }  // namespace
 
+bool uci_command(Board& board, SearchInfo& info, std::string& line, int depthCap) {
+    // The commands are text; a NUL byte ends a line as it would in C.
+    if (const size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
+    if (line.empty()) return true;
+
+    // Order matters: "ucinewgame" must be tested before "uci".
+    const std::string_view cmd = line;
+    if (isReadyCommand(cmd)) {
+        writeLine("readyok");
+    } else if (cmd.starts_with("position")) {
+        position(cmd, board);
+    } else if (cmd.starts_with("ucinewgame")) {
+        position("position startpos\n", board);
+    } else if (cmd.starts_with("go")) {
+        go(board, info, cmd, depthCap);
+    } else if (cmd.starts_with("stop")) {
+        info.stopped = 1;
+    } else if (cmd.starts_with("quit")) {
+        return false;
+    } else if (cmd.starts_with("uci")) {
+        identify();
+    }
+    return true;
+}
+
 void uci_loop(Board& board, SearchInfo& info, InputSource& input, int depthCap) {
     info.input = &input;
     std::string line;
@@ -193,27 +218,7 @@ void uci_loop(Board& board, SearchInfo& info, InputSource& input, int depthCap) 
         std::fflush(stdout);
         // End of input ends the engine as "quit" does.
         if (!input.readLine(line)) return;
-        // The commands are text; a NUL byte ends a line as it would in C.
-        if (const size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
-        if (line.empty()) continue;
-
-        // Order matters: "ucinewgame" must be tested before "uci".
-        const std::string_view cmd = line;
-        if (isReadyCommand(cmd)) {
-            writeLine("readyok");
-        } else if (cmd.starts_with("position")) {
-            position(cmd, board);
-        } else if (cmd.starts_with("ucinewgame")) {
-            position("position startpos\n", board);
-        } else if (cmd.starts_with("go")) {
-            go(board, info, cmd, depthCap);
-        } else if (cmd.starts_with("stop")) {
-            info.stopped = 1;
-        } else if (cmd.starts_with("quit")) {
-            return;
-        } else if (cmd.starts_with("uci")) {
-            identify();
-        }
+        if (!uci_command(board, info, line, depthCap)) return;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "comm.h"
@@ -17,6 +18,11 @@ inline constexpr const char* ENGINE_AUTHOR = "Quillwright";
 // Runs until "quit" or the end of input. depthCap bounds every search (the
 // engine passes MAX_DEPTH; a fuzzer passes less to keep runs short).
 void uci_loop(Board& board, SearchInfo& info, InputSource& input, int depthCap = MAX_DEPTH);
+
+// Carries out one command line as the loop reads it (line may be cut at a NUL
+// byte). False for "quit". A go searches to its end here; what the search
+// polls is info.input, which the caller sets (none: nothing ever waits).
+bool uci_command(Board& board, SearchInfo& info, std::string& line, int depthCap = MAX_DEPTH);
 
 void position(std::string_view line, Board& board);
 

@@ -90,7 +90,7 @@ async function startServer(label, command, cwd) {
 }
 
 const browser = await launchChromium();
-if (browser === null) process.exit(0);
+if (browser === null) process.exit(0);   // skipped, loudly; under CI launchChromium has failed the run
 
 // Opens url, has inspect(page) check what it shows, and checks that nothing
 // reached the console.
@@ -151,7 +151,7 @@ function tryApp(label, url, { isolated = false, measured = true } = {}) {
       `${label}: callbacks that throw are reported once each (${result.reported.join(', ')}) and change no answer (${result.thrown}, then the mate ${result.mate})`);
     check(result.abortedBefore === 'AbortError' && result.abortedDuring === 'AbortError' && result.abortedAfter === 'd1d8' && result.afterAborts === 'd1d8',
       `${label}: aborted before and during a search: ${result.abortedBefore}, ${result.abortedDuring}; after: ${result.abortedAfter}; the next answer ${result.afterAborts}`);
-    check(result.isolated === isolated, `${label}: ${isolated ? '' : 'not '}cross-origin isolated, so input goes ${isolated ? 'through shared memory' : 'as messages'}`);
+    check(result.isolated === isolated, `${label}: ${isolated ? '' : 'not '}cross-origin isolated, so the engine ${isolated ? 'reads its input from shared memory' : 'carries out one command at a time (or, given workerURL, reads messages)'}`);
   }, { measured });
 }
 

@@ -802,7 +802,7 @@ if (!existsSync(join(root, 'dist/index.mjs'))) {
   process.exit(1);
 }
 const browser = await launchChromium();
-if (browser === null) process.exit(0);
+if (browser === null) process.exit(0);   // skipped, loudly; under CI launchChromium has failed the run
 const { createEngine } = await import('../dist/node.mjs');
 const player = await createEngine();
 const servers = {

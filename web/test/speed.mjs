@@ -1,9 +1,10 @@
 // Search speed against the native engine, in one run: the same fixed-depth
 // searches (the same tree, node for node) through the native engine's pipes
-// and through the package's API under Node, on a plain page in Chromium
-// (input as messages, with Asyncify) and on a cross-origin-isolated one
-// (input in shared memory), interleaved, and the ratio of their nodes a
-// second to native. Also the time from createEngine() to the engine being
+// and through the package's API under Node (quill-shared), on a plain page in
+// Chromium (quill-direct, one command at a time), on a cross-origin-isolated
+// one (quill-shared, input in shared memory) and on a plain page given the
+// message build's files (quill.js with Asyncify, through wasmURL),
+// interleaved, and the ratio of their nodes a second to native. Also the time from createEngine() to the engine being
 // ready. Reported, not judged: the machine's load decides the figures.
 //
 //   node test/speed.mjs NATIVE_ENGINE [ROUNDS]     (from web/, after the build)
@@ -69,7 +70,7 @@ async function apiRun(create, searches) {
 const root = fileURLToPath(new URL('..', import.meta.url));
 const sites = [await serve(root), await serve(root, ISOLATION)];
 const browser = await launchChromium();
-if (browser === null) process.exit(0);
+if (browser === null) process.exit(0);   // skipped, loudly; under CI launchChromium has failed the run
 const pages = [];
 for (const site of sites) {
   const page = await browser.newPage();
@@ -77,28 +78,39 @@ for (const site of sites) {
   pages.push(page);
 }
 
-function pageRun(page) {
-  return page.evaluate(async ([source, searches]) => {
+function pageRun(page, options = {}) {
+  return page.evaluate(async ([source, searches, options]) => {
     const { createEngine } = await import('/dist/index.mjs');
     // eslint-disable-next-line no-eval
-    return (0, eval)(`(${source})`)(createEngine, searches);
-  }, [apiRun.toString(), SEARCHES]);
+    return (0, eval)(`(${source})`)(() => createEngine(options), searches);
+  }, [apiRun.toString(), SEARCHES, options]);
 }
 
 const MODES = [
   ['Node', () => apiRun(createEngine, SEARCHES)],
-  ['Chromium', () => pageRun(pages[0])],
-  ['Chromium isolated', () => pageRun(pages[1])],
+  ['plain page', () => pageRun(pages[0])],
+  ['isolated page', () => pageRun(pages[1])],
+  ['plain page, quill.js (Asyncify)', () => pageRun(pages[0], { wasmURL: '/dist/quill.wasm' })],
 ];
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const ratios = new Map(MODES.map(([name]) => [name, []]));
 const readies = new Map(MODES.map(([name]) => [name, []]));
 const nodes = (runs) => runs.reduce((sum, run) => sum + run.nodes, 0);
 const nps = (runs) => nodes(runs) / runs.reduce((sum, run) => sum + run.millis, 0) * 1000;
+// Each search's shortest time over the rounds, for each mode and native: on
+// a machine shared with other work, the run least disturbed.
+const fastest = new Map();
+const keepFastest = (name, runs) => {
+  const kept = fastest.get(name) ?? runs.map(() => Infinity);
+  fastest.set(name, kept.map((millis, i) => Math.min(millis, runs[i].millis)));
+};
+const fastestNps = (name, runs) => nodes(runs) / fastest.get(name).reduce((sum, millis) => sum + millis, 0) * 1000;
+let lastRuns = null;
 try {
   check(await pages[1].evaluate(() => crossOriginIsolated), 'the isolated page is cross-origin isolated');
   for (let round = 1; round <= rounds; round++) {
     const nat = await nativeRun();
+    keepFastest('native', nat);
     const parts = [`round ${round}: ${nodes(nat)} nodes; native ${Math.round(nps(nat))} nps`];
     for (const [name, run] of MODES) {
       const { readyMillis, results } = await run();
@@ -107,6 +119,8 @@ try {
         process.exit(1);
       }
       ratios.get(name).push(nps(results) / nps(nat));
+      keepFastest(name, results);
+      lastRuns = results;
       readies.get(name).push(readyMillis);
       parts.push(`${name} ${(nps(results) / nps(nat)).toFixed(3)} (ready in ${readyMillis.toFixed(0)} ms)`);
     }
@@ -117,7 +131,8 @@ try {
   for (const site of sites) site.close();
 }
 for (const [name] of MODES) {
-  console.log(`search speed ${name}/native, median of ${rounds}: ${median(ratios.get(name)).toFixed(2)}; ` +
-    `createEngine() to ready, median: ${median(readies.get(name)).toFixed(0)} ms`);
+  const best = fastestNps(name, lastRuns) / fastestNps('native', lastRuns);
+  console.log(`search speed ${name}/native, median of ${rounds}: ${median(ratios.get(name)).toFixed(2)}, ` +
+    `each search's fastest of ${rounds}: ${best.toFixed(2)}; createEngine() to ready, median: ${median(readies.get(name)).toFixed(0)} ms`);
 }
 finish('speed');
