@@ -93,8 +93,10 @@ test('the caller\'s event loop keeps its turns while the engine searches', async
     clearInterval(interval);
     assert.ok(START_MOVES.has(result.move));
     assert.ok(result.nodes > 0 && result.time > 0, JSON.stringify(result));
-    // A 5 ms interval has millis / 5 turns at most.
-    assert.ok(turns >= millis / 5 / 2, `${turns} turns of a 5 ms interval in ${millis.toFixed(0)} ms`);
+    // A search on the caller's thread would leave the interval no turn until
+    // the answer; a quiet machine gives it some 400. Ten is a loop that was
+    // served all along, however busy the machine.
+    assert.ok(turns >= 10, `${turns} turns of a 5 ms interval in ${millis.toFixed(0)} ms`);
   });
 });
 
