@@ -1,3 +1,3 @@
 // The package's version, as package.json gives it (a unit test holds the two
 // together).
-export const VERSION = '0.3.0';
+export const VERSION = '0.4.0';

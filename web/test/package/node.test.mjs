@@ -34,7 +34,7 @@ test('import, the default import and require give the same API, over one set of 
   assert.equal(createDefault, createEngine);
   assert.equal(quill, createEngine);
   assert.equal(quill.EngineQuitError, EngineQuitError);
-  assert.equal(require('quill-chess/package.json').version, '0.3.0');
+  assert.equal(require('quill-chess/package.json').version, '0.4.0');
 });
 
 test('a callback that throws is reported once, and every answer still goes where it belongs', async () => {
@@ -43,7 +43,7 @@ test('a callback that throws is reported once, and every answer still goes where
   console.error = (...args) => errors.push(args[1]?.message);
   try {
     await withEngine(async (engine) => {
-      assert.equal(engine.version, '0.3.0');
+      assert.equal(engine.version, '0.4.0');
       // Throwing on the bestmove line itself.
       engine.onLine = (line) => { if (line.startsWith('bestmove')) throw new Error('onLine'); };
       const onInfo = () => { throw new Error('onInfo'); };
