@@ -27,9 +27,9 @@ else
   LINK := $(if $(findstring linux,$(TARGET_MACHINE)),-static-libstdc++ -static-libgcc)
 endif
 
-# The engine's units; the WebAssembly and Android start-up units belong to
-# other builds.
-SOURCES := $(filter-out src/platform_web.cpp src/platform_static_aarch64.cpp,$(wildcard src/*.cpp))
+# The engine's units; the WebAssembly units (a platform layer and the direct
+# build's entry) and the Android start-up unit belong to other builds.
+SOURCES := $(filter-out src/platform_web.cpp src/main_web_direct.cpp src/platform_static_aarch64.cpp,$(wildcard src/*.cpp))
 
 .PHONY: all clean
 all: $(TARGET)
