@@ -49,11 +49,16 @@ function decodeBase64(text) {
   return bytes;
 }
 
+// A worker that could not be started from where, and why (if known).
+function startFailure(where, why) {
+  return new Error(`quill-chess: could not start the engine's worker from ${where}${why === undefined ? '' : `: ${why}`}`);
+}
+
 // The message of a worker's error event.
 function workerError(event, where) {
   event.preventDefault?.();
   const message = (event.message || '').replace(/^Uncaught (Error: )?/, '');
-  return new Error(message || `quill-chess: could not start the engine's worker from ${where}`);
+  return message ? new Error(message) : startFailure(where);
 }
 
 const BLOB_WHERE = 'a Blob (a Content-Security-Policy may need worker-src blob:, or the workerURL option)';
@@ -73,7 +78,7 @@ async function createDirectEngine() {
   try {
     blobURL = URL.createObjectURL(new Blob([packaged.source], { type: 'text/javascript' }));
   } catch (error) {
-    throw new Error(`quill-chess: could not start the engine's worker from ${BLOB_WHERE}: ${error.message}`);
+    throw startFailure(BLOB_WHERE, error.message);
   }
   let engine = null;
   const transport = new DirectTransport({
@@ -99,7 +104,7 @@ async function createDirectEngine() {
     transport.start();
   } catch (error) {
     URL.revokeObjectURL(blobURL);
-    throw new Error(`quill-chess: could not start the engine's worker from ${BLOB_WHERE}: ${error.message}`);
+    throw startFailure(BLOB_WHERE, error.message);
   }
   try {
     return await engine.start();
@@ -143,7 +148,7 @@ export async function createEngine(options = {}) {
       worker = new Worker(blobURL);
     } catch (error) {
       if (blobURL !== null) URL.revokeObjectURL(blobURL);
-      throw new Error(`quill-chess: could not start the engine's worker from ${where}: ${error.message}`);
+      throw startFailure(where, error.message);
     }
   }
   const channel = shared ? new InputChannel() : null;

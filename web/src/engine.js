@@ -58,12 +58,13 @@ const ANALYSE_OPTIONS = new Set(['fen', 'moves', 'signal']);
 // for seconds on the caller's thread.
 export const MAX_MOVES = 20000;
 // The longest timeLimit: 2^31 - 1 ms is what timers can wait.
-const MAX_TIME_LIMIT = 2147483647;
+export const MAX_TIME_LIMIT = 2147483647;
 const ENGINE_OPTIONS = new Set(['wasmURL', 'workerURL']);
 // When a request sets no limit at all, the engine thinks for a second.
 const DEFAULT_MOVETIME = 1000;
 
-function fail(message) {
+// A caller's mistake: a TypeError that names the package.
+export function fail(message) {
   throw new TypeError(`quill-chess: ${message}`);
 }
 
@@ -158,7 +159,7 @@ export function planAnalysis(options) {
 
 // The rejection of an aborted request, as fetch gives it: the signal's
 // reason, which is an AbortError unless the caller gave another.
-function abortReason(signal) {
+export function abortReason(signal) {
   return signal.reason ?? new DOMException('This operation was aborted', 'AbortError');
 }
 

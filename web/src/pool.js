@@ -8,7 +8,7 @@
 // started in the background, a queued request aborted by its signal), which
 // such libraries leave to their callers, and the package stays free of
 // dependencies.
-import { EngineQuitError, planBestMove, engineClosed } from './engine.js';
+import { EngineQuitError, MAX_TIME_LIMIT, abortReason, engineClosed, fail, planBestMove } from './engine.js';
 
 const POOL_OPTIONS = new Set(['size', 'maxQueue', 'timeLimit']);
 const DEFAULTS = { size: 2, maxQueue: 100, timeLimit: 10000 };
@@ -23,10 +23,6 @@ export class PoolBusyError extends Error {
   }
 }
 
-function fail(message) {
-  throw new TypeError(`quill-chess: ${message}`);
-}
-
 function readOptions(options) {
   if (options === undefined) options = {};
   if (options === null || typeof options !== 'object') fail('createPool takes an options object');
@@ -38,11 +34,7 @@ function readOptions(options) {
     }
     return value;
   };
-  return { size: read('size', 1, 256), maxQueue: read('maxQueue', 0, 1e6), timeLimit: read('timeLimit', 1, 2147483647) };
-}
-
-function abortReason(signal) {
-  return signal.reason ?? new DOMException('This operation was aborted', 'AbortError');
+  return { size: read('size', 1, 256), maxQueue: read('maxQueue', 0, 1e6), timeLimit: read('timeLimit', 1, MAX_TIME_LIMIT) };
 }
 
 // createEngine: the platform's. Resolves once every engine is ready.
@@ -96,9 +88,7 @@ export async function createPoolWith(createEngine, options) {
 
   function start(slot) {
     const started = createEngine();
-    slot.starting = started;
     started.then((engine) => {
-      slot.starting = null;
       if (closed) {
         engine.quit();
         return;
@@ -107,7 +97,6 @@ export async function createPoolWith(createEngine, options) {
       engineClosed(engine).then((error) => lost(slot, engine, error));
       dispatch();
     }, (error) => {
-      slot.starting = null;
       if (closed) return;
       counts.failures++;
       replace(slot, error);
@@ -136,7 +125,7 @@ export async function createPoolWith(createEngine, options) {
     start(slot);
   }
 
-  for (let i = 0; i < settings.size; i++) slots.push({ engine: null, job: null, starting: null, failures: 0, dead: null });
+  for (let i = 0; i < settings.size; i++) slots.push({ engine: null, job: null, failures: 0, dead: null });
   // One engine that cannot start means none can: the pool fails as
   // createEngine would.
   try {
